@@ -1,0 +1,72 @@
+// The worker count and the parallel-for, on oneTBB's work-stealing scheduler.
+#include "ParallelFor.h"
+
+#include "HostTestingHooks.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
+#include <atomic>
+
+FTaskGraphInterface& FTaskGraphInterface::Get()
+{
+    static FTaskGraphInterface Instance;
+    return Instance;
+}
+
+int32 FTaskGraphInterface::GetNumWorkerThreads() const
+{
+    const int32 Override = Orv::Testing::Private::GWorkerCountOverride.load(std::memory_order_relaxed);
+    if (Override >= 0)
+    {
+        return Override;
+    }
+    // Threads the scheduler can run besides the caller.
+    const int32 Concurrency = tbb::this_task_arena::max_concurrency();
+    return Concurrency > 1 ? Concurrency - 1 : 0;
+}
+
+void ParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, TFunctionRef<void(int32)> Body,
+                 EParallelForFlags Flags)
+{
+    if (Orv::Testing::Private::GRecorderActive.load(std::memory_order_relaxed))
+    {
+        Orv::Testing::Private::RecordParallelFor(DebugName, Num, MinBatchSize, static_cast<int32>(Flags));
+    }
+    const bool bSingleThread = Num < 2 || (static_cast<int32>(Flags) & static_cast<int32>(EParallelForFlags::ForceSingleThread)) != 0 ||
+                               !Orv::Testing::Private::GThreadingEnabled.load(std::memory_order_relaxed) ||
+                               tbb::this_task_arena::max_concurrency() < 2;
+    if (bSingleThread)
+    {
+        for (int32 Index = 0; Index < Num; ++Index)
+        {
+            Body(Index);
+        }
+        return;
+    }
+
+    // Unbalanced work gets one index per task; otherwise the batch size is a floor for the grain.
+    const bool bOneIndexPerTask = (static_cast<int32>(Flags) & static_cast<int32>(EParallelForFlags::Unbalanced)) != 0;
+    const int32 Grain = bOneIndexPerTask || MinBatchSize < 1 ? 1 : MinBatchSize;
+
+    // The release before and the acquire after publish the caller's writes to the jobs and the
+    // jobs' writes to the caller through atomics that race detectors see, whatever the scheduler
+    // does inside its own (uninstrumented) library.
+    std::atomic<int32> Published{0};
+    std::atomic<int32> Finished{0};
+    Published.store(1, std::memory_order_release);
+    tbb::parallel_for(
+        tbb::blocked_range<int32>(0, Num, static_cast<size_t>(Grain)),
+        [&](const tbb::blocked_range<int32>& Range) {
+            (void)Published.load(std::memory_order_acquire);
+            for (int32 Index = Range.begin(); Index != Range.end(); ++Index)
+            {
+                Body(Index);
+            }
+            Finished.fetch_add(Range.end() - Range.begin(), std::memory_order_acq_rel);
+        },
+        tbb::simple_partitioner());
+    (void)Finished.load(std::memory_order_acquire);
+}

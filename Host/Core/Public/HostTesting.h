@@ -1,0 +1,71 @@
+// What only tests use: a recorder of what the library reports, and switches for the scheduler.
+#pragma once
+
+#include "CoreTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace Orv::Testing
+{
+struct FCheckRecord
+{
+    std::string Expression;
+    std::string File;
+    int32 Line;
+};
+
+struct FLogRecord
+{
+    std::string Category;
+    int32 Verbosity;
+    std::string Format;  // the call site's format text, UTF-8
+    std::string Message; // the formatted message, UTF-8
+};
+
+struct FParallelForRecord
+{
+    std::string DebugName;
+    int32 Num;
+    int32 MinBatchSize;
+    int32 Flags;
+};
+
+struct FMallocRecord
+{
+    uint64 Size;
+    uint32 Alignment;
+};
+
+// From construction to destruction, records from every thread every failed check, every log
+// line its category let through, every parallel-for call and every FMemory::Malloc. While one
+// exists, failed checks are not printed and ask for no trap. Only one exists at a time.
+class ORV_CORE_API FHostRecorder
+{
+public:
+    FHostRecorder();
+    ~FHostRecorder();
+    FHostRecorder(const FHostRecorder&) = delete;
+    FHostRecorder& operator=(const FHostRecorder&) = delete;
+
+    std::vector<FCheckRecord> GetChecks() const;
+    std::vector<FLogRecord> GetLogs() const;
+    std::vector<FParallelForRecord> GetParallelFors() const;
+    std::vector<FMallocRecord> GetMallocs() const;
+    void Reset();
+
+    struct FState;
+
+private:
+    FState* State;
+};
+
+// What the worker-count query answers from now on; a negative value restores the real count.
+ORV_CORE_API void SetWorkerCountOverride(int32 Count);
+
+// False makes every parallel-for run on the calling thread, in increasing order.
+ORV_CORE_API void SetThreadingEnabled(bool bEnabled);
+
+// False when no category has that name.
+ORV_CORE_API bool SetLogVerbosity(const char* CategoryName, int32 Verbosity);
+} // namespace Orv::Testing

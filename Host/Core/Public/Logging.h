@@ -1,0 +1,70 @@
+// Log categories with a run-time verbosity, and the one-line log writer.
+#pragma once
+
+#include "CoreTypes.h"
+#include "Name.h"
+
+#include <atomic>
+
+// Verbosity numbers: a message is written when its category's current verbosity is at least the
+// message's.
+enum class ELogVerbosity : uint8
+{
+    NoLogging = 0,
+    Fatal = 1,
+    Error = 2,
+    Warning = 3,
+    Display = 4,
+    Log = 5,
+    Verbose = 6,
+    VeryVerbose = 7,
+};
+
+class FLogCategoryBase
+{
+public:
+    ORV_CORE_API FLogCategoryBase(const FName& InName, ELogVerbosity InDefaultVerbosity,
+                                  ELogVerbosity InCompileTimeVerbosity);
+    ORV_CORE_API ~FLogCategoryBase();
+    FLogCategoryBase(const FLogCategoryBase&) = delete;
+    FLogCategoryBase& operator=(const FLogCategoryBase&) = delete;
+
+    ELogVerbosity GetVerbosity() const { return static_cast<ELogVerbosity>(Verbosity.load(std::memory_order_relaxed)); }
+    bool IsSuppressed(ELogVerbosity MessageVerbosity) const
+    {
+        return static_cast<uint8>(MessageVerbosity) > Verbosity.load(std::memory_order_relaxed);
+    }
+    // Clamped to the compile-time verbosity.
+    ORV_CORE_API void SetVerbosity(ELogVerbosity NewVerbosity);
+    const FName& GetName() const { return Name; }
+    ELogVerbosity GetCompileTimeVerbosity() const { return CompileTimeVerbosity; }
+    ELogVerbosity GetDefaultVerbosity() const { return DefaultVerbosity; }
+
+    // The live category of that name, or null.
+    ORV_CORE_API static FLogCategoryBase* Find(const char* Utf8Name);
+
+private:
+    // First byte of the object: callers read it before every message.
+    std::atomic<uint8> Verbosity;
+    ELogVerbosity DefaultVerbosity;
+    ELogVerbosity CompileTimeVerbosity;
+    FName Name;
+};
+
+// One constant record per log call site.
+struct FStaticBasicLogRecord
+{
+    const char16_t* Format; // printf-style UTF-16: %s UTF-16 text, %d, %u, %lld, %llu, %x, %f, %%
+    const char* File;
+    int32 Line;
+    int32 Verbosity;
+    uint8* DynamicData; // per-site state byte, zero at load; unused by this logger
+};
+
+static_assert(sizeof(std::atomic<uint8>) == 1, "the verbosity is the category's first byte");
+
+namespace Orv::Logging::Private
+{
+// Writes "Category: Verbosity: message" as one line on standard error.
+ORV_CORE_API void BasicLog(const FLogCategoryBase& Category, const FStaticBasicLogRecord* Record, ...);
+} // namespace Orv::Logging::Private

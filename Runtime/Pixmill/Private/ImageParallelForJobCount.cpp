@@ -1,0 +1,93 @@
+// The job-count rule and the pixel and row partitions built on it.
+#include "ImageParallelFor.h"
+#include "IntCast.h"
+#include "ParallelFor.h"
+#include "PixmillPrivate.h"
+
+namespace
+{
+constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+
+constexpr int64 SingleJobLimit = 18496;     // at most this many items: one job
+constexpr int64 ItemsPerWorkerShare = 16384; // K = NumItems / 16384 bounds the job count
+constexpr int32 LargeCountReduction = 17;    // a count of 17 or more loses one job
+constexpr int64 PixelRunGranularity = 64;    // pixel jobs cover multiples of 64 pixels
+} // namespace
+
+int32 ImageParallelForComputeNumJobsForItems(int64& OutNumItemsPerJob, int64 NumItems)
+{
+    if (NumItems <= SingleJobLimit)
+    {
+        OutNumItemsPerJob = NumItems;
+        return 1;
+    }
+    int32 NumWorkers = FTaskGraphInterface::Get().GetNumWorkerThreads();
+    NumWorkers = NumWorkers < 1 ? 1 : NumWorkers;
+    const int32 MaxJobsForSize = IntCastChecked<int32>(NumItems / ItemsPerWorkerShare);
+
+    int32 NumJobs;
+    if (3 * NumWorkers <= MaxJobsForSize)
+    {
+        NumJobs = 3 * NumWorkers - 1;
+    }
+    else if (2 * NumWorkers <= MaxJobsForSize)
+    {
+        NumJobs = 2 * NumWorkers - 1;
+    }
+    else
+    {
+        const int32 Smaller = NumWorkers < MaxJobsForSize ? NumWorkers : MaxJobsForSize;
+        NumJobs = Smaller > 1 ? Smaller : 1;
+    }
+    if (NumJobs >= LargeCountReduction)
+    {
+        --NumJobs;
+    }
+    OutNumItemsPerJob = (NumItems + NumJobs - 1) / NumJobs;
+    PIXMILL_CHECK(NumJobs*OutNumItemsPerJob >= NumItems);
+    return NumJobs;
+}
+
+int32 ImageParallelForComputeNumJobsForPixels(int64& OutNumPixelsPerJob, int64 NumPixels)
+{
+    PIXMILL_CHECK(NumPixels > 0);
+    int32 NumJobs = 1;
+    if (NumPixels <= SingleJobLimit)
+    {
+        OutNumPixelsPerJob = NumPixels;
+    }
+    else
+    {
+        NumJobs = ImageParallelForComputeNumJobsForItems(OutNumPixelsPerJob, NumPixels);
+        if (NumJobs >= 2)
+        {
+            OutNumPixelsPerJob = (OutNumPixelsPerJob + PixelRunGranularity - 1) & ~(PixelRunGranularity - 1);
+            NumJobs = static_cast<int32>((NumPixels - 1 + OutNumPixelsPerJob) / OutNumPixelsPerJob);
+        }
+    }
+    PIXMILL_CHECK(NumJobs*OutNumPixelsPerJob >= NumPixels);
+    PIXMILL_CHECK((NumJobs-1)*OutNumPixelsPerJob < NumPixels);
+    return NumJobs;
+}
+
+int32 ImageParallelForComputeNumJobsForRows(int32& OutNumItemsPerJob, int64 SizeX, int64 SizeY)
+{
+    PIXMILL_CHECK(SizeX > 0 && SizeY > 0);
+    if (SizeY <= 0)
+    {
+        // No rows to split: one job of no rows, and no division by the height.
+        OutNumItemsPerJob = 0;
+        return 1;
+    }
+    int64 NumItemsPerJobForCheck = 0;
+    const int64 NumPixels = SizeX > 0 ? SizeX * SizeY : 0;
+    int64 NumJobs = ImageParallelForComputeNumJobsForItems(NumItemsPerJobForCheck, NumPixels);
+
+    const int64 OutNumItemsPerJob64 = (SizeY + NumJobs - 1) / NumJobs;
+    NumJobs = (SizeY - 1 + OutNumItemsPerJob64) / OutNumItemsPerJob64;
+    PIXMILL_CHECK(OutNumItemsPerJob64*NumJobs >= SizeY);
+    PIXMILL_CHECK(OutNumItemsPerJob64*(NumJobs-1) < SizeY);
+
+    OutNumItemsPerJob = IntCastChecked<int32>(OutNumItemsPerJob64);
+    return IntCastChecked<int32>(NumJobs);
+}

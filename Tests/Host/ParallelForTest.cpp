@@ -1,0 +1,61 @@
+// The host scheduler keeps its promises: every index once, the caller waits, nesting works.
+#include "HostFixture.h"
+#include "ParallelFor.h"
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+class ParallelForTest : public PixmillTest::FHostTest
+{
+};
+
+TEST_F(ParallelForTest, RunsEveryIndexOnceAndWaits)
+{
+    for (int32 Num : {0, 1, 2, 7, 1000})
+    {
+        std::vector<std::atomic<int32>> Counts(static_cast<size_t>(Num));
+        ParallelFor(u"Test.PF", Num, 1, [&](int32 Index) { Counts[static_cast<size_t>(Index)].fetch_add(1); },
+                    EParallelForFlags::Unbalanced);
+        for (auto& Count : Counts)
+        {
+            EXPECT_EQ(1, Count.load());
+        }
+    }
+}
+
+TEST_F(ParallelForTest, SingleThreadRunsInOrder)
+{
+    Orv::Testing::SetThreadingEnabled(false);
+    std::vector<int32> Order;
+    ParallelFor(u"Test.PF", 50, 1, [&](int32 Index) { Order.push_back(Index); }, EParallelForFlags::Unbalanced);
+    ASSERT_EQ(50u, Order.size());
+    for (int32 Index = 0; Index < 50; ++Index)
+    {
+        EXPECT_EQ(Index, Order[static_cast<size_t>(Index)]);
+    }
+    const auto Records = Recorder().GetParallelFors();
+    ASSERT_EQ(1u, Records.size());
+    EXPECT_EQ("Test.PF", Records[0].DebugName);
+    EXPECT_EQ(50, Records[0].Num);
+    EXPECT_EQ(2, Records[0].Flags);
+}
+
+TEST_F(ParallelForTest, NestedCallsComplete)
+{
+    std::atomic<int64> Total{0};
+    ParallelFor(u"Outer", 16, 1, [&](int32) {
+        ParallelFor(u"Inner", 64, 1, [&](int32 Index) { Total.fetch_add(Index); }, EParallelForFlags::Unbalanced);
+    }, EParallelForFlags::Unbalanced);
+    EXPECT_EQ(16 * (63 * 64 / 2), Total.load());
+}
+
+TEST_F(ParallelForTest, WorkerCountOverride)
+{
+    Orv::Testing::SetWorkerCountOverride(3);
+    EXPECT_EQ(3, FTaskGraphInterface::Get().GetNumWorkerThreads());
+    Orv::Testing::SetWorkerCountOverride(-1);
+    EXPECT_GE(FTaskGraphInterface::Get().GetNumWorkerThreads(), 0);
+}
+} // namespace
