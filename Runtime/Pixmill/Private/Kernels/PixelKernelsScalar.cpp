@@ -1,6 +1,7 @@
 // The scalar reference kernels: one plain loop per conversion, each stating its arithmetic.
 #include "Kernels/PixelKernels.h"
 
+#include "Kernels/PixelQuantize.h"
 #include "PixelDecode.h"
 
 #include <bit>
@@ -24,23 +25,6 @@ const uint8* AsBytes(const void* Pointer) { return static_cast<const uint8*>(Poi
 uint8* AsBytes(void* Pointer) { return static_cast<uint8*>(Pointer); }
 const uint16* AsWords(const void* Pointer) { return static_cast<const uint16*>(Pointer); }
 uint16* AsWords(void* Pointer) { return static_cast<uint16*>(Pointer); }
-
-// max(x, 0) with NaN giving 0, then min(., 1), then trunc(y * 255 + 0.5): NaN and -inf give 0.
-uint8 Quantize8(float Value)
-{
-    float Clamped = Value > 0.0f ? Value : 0.0f;
-    Clamped = Clamped < 1.0f ? Clamped : 1.0f;
-    return static_cast<uint8>(Clamped * 255.0f + 0.5f);
-}
-
-// min(x, 1) with NaN giving 1, then max(., 0), then trunc(y * 65535 + 0.5): the opposite clamp
-// order to Quantize8, so NaN gives 65535.
-uint16 Quantize16(float Value)
-{
-    float Clamped = Value < 1.0f ? Value : 1.0f;
-    Clamped = Clamped > 0.0f ? Clamped : 0.0f;
-    return static_cast<uint16>(Clamped * 65535.0f + 0.5f);
-}
 
 // Round-to-nearest-even binary16 of a float; the two NaN rules differ only in the payload kept.
 enum class EHalfNaN
