@@ -1,7 +1,7 @@
 // Colour spaces from chromaticities, transforms with chromatic adaptation against published
 // matrices, the comparison of colour spaces, and the working colour space under concurrency.
-#include "ColorSpace.h"
 #include "HostFixture.h"
+#include "StandardColorSpaces.h"
 
 #include <atomic>
 #include <cmath>
@@ -14,24 +14,9 @@ using Orv::Color::EChromaticAdaptationMethod;
 using Orv::Color::FColorMatrix3x3;
 using Orv::Color::FColorSpace;
 using Orv::Color::FColorSpaceTransform;
-using FXy = Orv::Math::TVector2<double>;
 using PixmillTest::FloatBits;
 using PixmillTest::FloatFromBits;
-
-struct FPrimaries
-{
-    FXy Red, Green, Blue, White;
-
-    FColorSpace Make() const { return FColorSpace(Red, Green, Blue, White); }
-};
-
-const FXy D65(0.3127, 0.3290);
-const FXy AcesWhite(0.32168, 0.33767);
-const FPrimaries Rec709{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, D65};
-const FPrimaries Rec2020{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, D65};
-const FPrimaries P3D65{{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, D65};
-const FPrimaries P3Dci{{0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, {0.314, 0.351}};
-const FPrimaries AcesAp0{{0.7347, 0.2653}, {0.0, 1.0}, {0.0001, -0.0770}, AcesWhite};
+using namespace ColorTest;
 
 // The published matrices carry 12 decimals.
 constexpr double MatrixTolerance = 2e-12;

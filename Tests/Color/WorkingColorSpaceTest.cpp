@@ -1,8 +1,8 @@
 // The in-place transform of linear float images into the working colour space: which pixels
 // change and how, the half-float clamp, the bypass for equal spaces, and bad descriptions.
-#include "ColorSpace.h"
 #include "HostFixture.h"
 #include "ImageParallelFor.h"
+#include "StandardColorSpaces.h"
 
 #include <cmath>
 #include <limits>
@@ -14,18 +14,9 @@ namespace
 using Orv::Color::EChromaticAdaptationMethod;
 using Orv::Color::FColorSpace;
 using Orv::Color::FColorSpaceTransform;
-using FXy = Orv::Math::TVector2<double>;
 using PixmillTest::FloatBits;
 using PixmillTest::FloatFromBits;
-
-struct FPrimaries
-{
-    FXy Red, Green, Blue, White;
-};
-
-const FPrimaries Rec709{{0.64, 0.33}, {0.30, 0.60}, {0.15, 0.06}, {0.3127, 0.3290}};
-const FPrimaries Rec2020{{0.708, 0.292}, {0.170, 0.797}, {0.131, 0.046}, {0.3127, 0.3290}};
-const FPrimaries AcesAp0{{0.7347, 0.2653}, {0.0, 1.0}, {0.0001, -0.0770}, {0.32168, 0.33767}};
+using namespace ColorTest;
 
 constexpr double DefaultTolerance = 1e-7;
 const std::string TransformDebugName = "Texture.TransformToWorkingColorSpace.PF";
