@@ -1,6 +1,7 @@
 // The in-place transform of linear float images into the working colour space: which pixels
 // change and how, the half-float clamp, the bypass for equal spaces, and bad descriptions.
 #include "HostFixture.h"
+#include "ImageBytes.h"
 #include "ImageParallelFor.h"
 #include "StandardColorSpaces.h"
 
@@ -73,14 +74,6 @@ FImage ExpectedTransform(const FImage& Source, const FPrimaries& Space, EChromat
     }
     return Expected;
 }
-
-#define EXPECT_IMAGE_BYTES_EQ(Expected, Actual)                                                                \
-    do                                                                                                         \
-    {                                                                                                          \
-        ASSERT_EQ((Expected).RawData.Num(), (Actual).RawData.Num());                                           \
-        PIXMILL_EXPECT_BYTES_EQ((Expected).RawData.GetData(), (Actual).RawData.GetData(),                      \
-                                static_cast<size_t>((Expected).RawData.Num()), 16);                            \
-    } while (false)
 
 class WorkingColorSpaceTest : public PixmillTest::FHostTest
 {
