@@ -16,7 +16,13 @@ using Orv::Color::FColorDecodeFunction;
 // a finite input.
 using FChannelCurve = double (*)(double);
 
-double Pow10(double Exponent) { return std::pow(10.0, Exponent); }
+// 10^x as e^(x ln 10): several times faster than pow, and the rounding of the product costs
+// well under one float step for every exponent these curves produce.
+double Pow10(double Exponent)
+{
+    constexpr double Ln10 = 2.302585092994045684;
+    return std::exp(Exponent * Ln10);
+}
 
 // IEC 61966-2-1. The linear toe extends to negative values, the power branch beyond 1.
 double DecodeSrgb(double V) { return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); }
