@@ -89,6 +89,96 @@ protected:
     }
 };
 
+// Encodings that a gamma space expresses go to the ordinary conversion, with the source's gamma
+// space replaced as the encoding says; invalid codes warn and convert as the source is tagged.
+TEST_F(LinearizeTest, GammaEncodingsConvertThroughCopyImage)
+{
+    const std::string InvalidFormat = "Invalid encoding %d, falling back to linearization using CopyImage.";
+    const struct
+    {
+        uint8 Encoding;
+        ERawImageFormat::Type Format;
+        EGammaSpace Tagged;
+        EGammaSpace ConvertedAs;
+        const char* Warning; // the number the warning shows, or nullptr
+    } Rows[] = {
+        // encoding, source format, source gamma tag, gamma space of the conversion, warning
+        {0, ERawImageFormat::BGRA8, EGammaSpace::sRGB, EGammaSpace::sRGB, nullptr},
+        {0, ERawImageFormat::G8, EGammaSpace::Pow22, EGammaSpace::Pow22, nullptr},
+        {0, ERawImageFormat::RGBA16F, EGammaSpace::Linear, EGammaSpace::Linear, nullptr},
+        {1, ERawImageFormat::BGRA8, EGammaSpace::sRGB, EGammaSpace::Linear, nullptr},
+        {1, ERawImageFormat::G8, EGammaSpace::Pow22, EGammaSpace::Linear, nullptr},
+        {1, ERawImageFormat::RGBA16, EGammaSpace::Linear, EGammaSpace::Linear, nullptr},
+        {2, ERawImageFormat::G8, EGammaSpace::Linear, EGammaSpace::sRGB, nullptr},
+        {2, ERawImageFormat::BGRA8, EGammaSpace::Pow22, EGammaSpace::sRGB, nullptr},
+        {4, ERawImageFormat::BGRA8, EGammaSpace::sRGB, EGammaSpace::Pow22, nullptr},
+        {4, ERawImageFormat::G8, EGammaSpace::Linear, EGammaSpace::Pow22, nullptr},
+        {17, ERawImageFormat::BGRA8, EGammaSpace::sRGB, EGammaSpace::sRGB, "17"},
+        {255, ERawImageFormat::RGBA16F, EGammaSpace::Linear, EGammaSpace::Linear, "255"},
+    };
+    for (const auto& Row : Rows)
+    {
+        SCOPED_TRACE(::testing::Message() << "encoding " << int(Row.Encoding) << " format " << int(Row.Format));
+        // More pixels than one job takes, so the conversion runs its own jobs.
+        const FImage Source = MakeImage(160, 128, 1, Row.Format, PatternBytes(4099, Row.Encoding), Row.Tagged);
+        FImageView ConvertedView(Source);
+        ConvertedView.GammaSpace = Row.ConvertedAs;
+        FImage Expected(Source.SizeX, Source.SizeY, Source.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        FPixmill::CopyImage(ConvertedView, FImageView(Expected));
+
+        FImage Dest;
+        ResetRecords();
+        Source.Linearize(Row.Encoding, Dest);
+        ExpectLinearFloatImage(Source, Dest);
+        EXPECT_IMAGE_BYTES_EQ(Expected, Dest);
+        ExpectNoChecks();
+        for (const std::string& Name : ParallelForNames())
+        {
+            EXPECT_NE(LinearizeDebugName, Name);
+        }
+        if (Row.Warning != nullptr)
+        {
+            ExpectLogs({"LogPixmill|3|Invalid encoding " + std::string(Row.Warning) +
+                        ", falling back to linearization using CopyImage."});
+            ASSERT_EQ(1u, Recorder().GetLogs().size());
+            EXPECT_EQ(InvalidFormat, Recorder().GetLogs()[0].Format);
+        }
+        else
+        {
+            ExpectLogs({});
+        }
+    }
+}
+
+TEST_F(LinearizeTest, GammaOverrideReachesTheEightBitCurves)
+{
+    FImage Ramp(256, 1, 1, ERawImageFormat::G8, EGammaSpace::Linear);
+    for (int64 Index = 0; Index < 256; ++Index)
+    {
+        Ramp.RawData[Index] = static_cast<uint8>(Index);
+    }
+    FImage Srgb;
+    FImage Pow22;
+    Ramp.Linearize(Code(EEncoding::sRGB), Srgb);
+    Ramp.Linearize(Code(EEncoding::Gamma22), Pow22);
+    for (int32 Byte = 0; Byte < 256; ++Byte)
+    {
+        const FColor Grey(static_cast<uint8>(Byte), static_cast<uint8>(Byte), static_cast<uint8>(Byte));
+        EXPECT_EQ(FloatBits(FLinearColor::sRGBToLinearTable[Byte]), FloatBits(Srgb.AsRGBA32F()[Byte].R)) << Byte;
+        EXPECT_EQ(FloatBits(FLinearColor::FromPow22Color(Grey).R), FloatBits(Pow22.AsRGBA32F()[Byte].G)) << Byte;
+    }
+}
+
+TEST_F(LinearizeTest, InvalidEncodingWarningIsOnlyFormattedWhenWarningsAreOn)
+{
+    const PixmillTest::FScopedLibraryVerbosity ErrorsOnly(2);
+    const FImage Source = MakeImage(4, 4, 1, ERawImageFormat::G8, PatternBytes(16, 6));
+    FImage Dest;
+    Source.Linearize(40, Dest);
+    ExpectLogs({});
+    ExpectLinearFloatImage(Source, Dest);
+}
+
 // With a decoder that returns its input, the output shows the colour each format hands it.
 TEST_F(LinearizeTest, EachFormatHandsTheDecoderItsStoredColour)
 {
