@@ -16,8 +16,8 @@ using Orv::Color::FColorDecodeFunction;
 // a finite input.
 using FChannelCurve = double (*)(double);
 
-// 10^x as e^(x ln 10): several times faster than pow, and the rounding of the product costs
-// well under one float step for every exponent these curves produce.
+// Fixed bases as e^(x ln b): about three times faster than pow, and the rounding of the product
+// moves the result by far less than one float step for every exponent these curves produce.
 double Pow10(double Exponent)
 {
     constexpr double Ln10 = 2.302585092994045684;
@@ -120,7 +120,11 @@ double DecodeCanonLog(double V)
 }
 
 // GoPro Protune Flat: 0 and 1 are fixed points; defined for every V.
-double DecodeProtune(double V) { return (std::pow(113.0, V) - 1.0) / 112.0; }
+double DecodeProtune(double V)
+{
+    constexpr double Ln113 = 4.727387818712340912;
+    return (std::exp(V * Ln113) - 1.0) / 112.0;
+}
 
 // Panasonic V-Log on full-range codes: a linear toe below 0.181, black at 0.125.
 double DecodeVLog(double V)
