@@ -1,0 +1,53 @@
+// Log categories, the log writer's formatting, and the assertion handler.
+#include "HostFixture.h"
+#include "Logging.h"
+
+namespace
+{
+class LoggingTest : public PixmillTest::FHostTest
+{
+};
+
+FLogCategoryBase LogHostTest(FName(u"LogHostTest"), ELogVerbosity::Log, ELogVerbosity::VeryVerbose);
+
+TEST_F(LoggingTest, FormatsUtf16AndIntegers)
+{
+    static uint8 SiteState = 0;
+    static const FStaticBasicLogRecord Record{u"Format %s is %d x %u (%lld) 100%%", "Tests/Host/LoggingTest", 1,
+                                              static_cast<int32>(ELogVerbosity::Warning), &SiteState};
+    Orv::Logging::Private::BasicLog(LogHostTest, &Record, u"RGBA16F", -3, 4000000000u, 1LL << 40);
+    const auto Logs = Recorder().GetLogs();
+    ASSERT_EQ(1u, Logs.size());
+    EXPECT_EQ("LogHostTest", Logs[0].Category);
+    EXPECT_EQ(3, Logs[0].Verbosity);
+    EXPECT_EQ("Format %s is %d x %u (%lld) 100%%", Logs[0].Format);
+    EXPECT_EQ("Format RGBA16F is -3 x 4000000000 (1099511627776) 100%", Logs[0].Message);
+}
+
+TEST_F(LoggingTest, VerbosityIsTheFirstByteAndClamped)
+{
+    EXPECT_EQ(5, *reinterpret_cast<const uint8*>(&LogHostTest));
+    EXPECT_TRUE(LogHostTest.IsSuppressed(ELogVerbosity::Verbose));
+    EXPECT_FALSE(LogHostTest.IsSuppressed(ELogVerbosity::Log));
+    ASSERT_TRUE(Orv::Testing::SetLogVerbosity("LogHostTest", 7));
+    EXPECT_FALSE(LogHostTest.IsSuppressed(ELogVerbosity::VeryVerbose));
+    LogHostTest.SetVerbosity(static_cast<ELogVerbosity>(9));
+    EXPECT_EQ(ELogVerbosity::VeryVerbose, LogHostTest.GetVerbosity());
+    ASSERT_TRUE(Orv::Testing::SetLogVerbosity("LogHostTest", 5));
+    EXPECT_EQ(&LogHostTest, FLogCategoryBase::Find("LogHostTest"));
+}
+
+TEST_F(LoggingTest, FailedChecksAreRecordedAndContinue)
+{
+    bool bReached = false;
+    ORV_CHECK_TEXT(1 + 1 == 3, "1 + 1 == 3", "Tests/Host/LoggingTest", u"");
+    bReached = true;
+    EXPECT_TRUE(bReached);
+    const auto Checks = Recorder().GetChecks();
+    ASSERT_EQ(1u, Checks.size());
+    EXPECT_EQ("1 + 1 == 3", Checks[0].Expression);
+    EXPECT_EQ("Tests/Host/LoggingTest", Checks[0].File);
+    EXPECT_GT(Checks[0].Line, 0);
+    EXPECT_FALSE(FDebug::CheckVerifyFailedImpl("x", "f", 1, nullptr, u""));
+}
+} // namespace
