@@ -54,9 +54,10 @@ bool IsCube(const FDDSFile& File)
     return (File.Flags & DDSFlagCubemap) != 0;
 }
 
+// Named as --header names the variants.
 const char* HeaderText(const FDDSFile& File)
 {
-    return (File.Flags & DDSFlagLegacyHeader) != 0 ? "legacy" : "extension";
+    return (File.Flags & DDSFlagLegacyHeader) != 0 ? "d3d9" : "d3d10";
 }
 
 std::string FormatText(const std::string& Path, const FDDSFile& File)
@@ -73,7 +74,8 @@ std::string FormatText(const std::string& Path, const FDDSFile& File)
     Text += "  Format:      " + DescribeDXGIFormat(File.DXGIFormat) + (DXGIFormatIsSRGB(File.DXGIFormat) ? ", sRGB" : "") +
             "\n";
     Text += std::string("  Header:      ") + HeaderText(File) +
-            ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (no extension header)" : " (with DX10 extension header)") + "\n";
+            ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (legacy header only)" : " (legacy header and DX10 extension header)") +
+            "\n";
     Text += "  Validation:  " + Validation + (ValidationMessage.empty() ? "" : ": " + ValidationMessage) + "\n";
     Text += "  Mips:\n";
     std::snprintf(Line, sizeof(Line), "    %5s %7s %5s %8s %8s %6s %10s %12s\n", "Index", "Element", "Level", "Width",
@@ -151,6 +153,7 @@ EExitCode RunInfo(const FParsedArguments& Arguments)
         Json.BeginArray();
     }
     EExitCode Result = EExitCode::Success;
+    bool bPrinted = false;
     FProgress Progress(static_cast<int>(Paths.size()), "reading");
     for (size_t Index = 0; Index < Paths.size(); ++Index)
     {
@@ -168,7 +171,8 @@ EExitCode RunInfo(const FParsedArguments& Arguments)
         }
         else
         {
-            PrintText((Index > 0 ? "\n" : "") + FormatText(Paths[Index], *File));
+            PrintText((bPrinted ? "\n" : "") + FormatText(Paths[Index], *File));
+            bPrinted = true;
         }
     }
     if (bJsonArray)
