@@ -82,14 +82,16 @@ bool ParseIndexOption(const FParsedArguments& Arguments, const char* Name, uint3
     return true;
 }
 
+// Reports "mip 7 does not exist (there are mips 0 to 6)" and returns true for a Value of Count or more.
 bool OutOfRange(const std::string& Path, const char* What, uint32 Value, uint32 Count, const char* Unit)
 {
     if (Value < Count)
     {
         return false;
     }
-    ReportProblem(Path, std::string(What) + " " + std::to_string(Value) + " does not exist (the file has " +
-                            std::to_string(Count) + " " + Unit + ")");
+    const std::string Valid = Count == 1 ? std::string("there is only ") + Unit + " 0"
+                                         : std::string("there are ") + Unit + "s 0 to " + std::to_string(Count - 1);
+    ReportProblem(Path, std::string(What) + " " + std::to_string(Value) + " does not exist (" + Valid + ")");
     return true;
 }
 
@@ -108,7 +110,7 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
 
     const FDDSFilePtr File = LoadDDSFile(Path);
     FMipImageSource Source;
-    if (File == nullptr || !PrepareMipImages(Path, *File, Source) || OutOfRange(Path, "mip", Level, File->MipCount, "mips"))
+    if (File == nullptr || !PrepareMipImages(Path, *File, Source) || OutOfRange(Path, "mip", Level, File->MipCount, "mip"))
     {
         return EExitCode::InputProblem;
     }
@@ -123,7 +125,7 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
             ReportProblem(Path, "--cross needs a cube map, and this file is not one");
             return EExitCode::InputProblem;
         }
-        if (OutOfRange(Path, "cube", Slice, File->ArraySize / 6, "cubes"))
+        if (OutOfRange(Path, "cube", Slice, File->ArraySize / 6, "cube"))
         {
             return EExitCode::InputProblem;
         }
@@ -150,13 +152,13 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
         // A volume's slices are depth slices of one element; an array's are its elements.
         const bool bVolume = File->Dimension == 3;
         const uint32 Element = bVolume ? 0 : Slice;
-        if (!bVolume && OutOfRange(Path, "slice", Slice, File->ArraySize, "array elements"))
+        if (!bVolume && OutOfRange(Path, "slice", Slice, File->ArraySize, "array element"))
         {
             return EExitCode::InputProblem;
         }
         const int32 MipIndex = static_cast<int32>(Element * File->MipCount + Level);
         const uint32 Depth = File->Mips[MipIndex].Depth;
-        if (bVolume && OutOfRange(Path, "slice", Slice, Depth, "depth slices at this mip"))
+        if (bVolume && OutOfRange(Path, "slice", Slice, Depth, "depth slice"))
         {
             return EExitCode::InputProblem;
         }
