@@ -35,12 +35,9 @@ int main()
     const uint8 Bytes[8] = {128, 128, 128, 128, 0, 0, 255, 255};
     std::memcpy(Source.RawData.GetData(), Bytes, sizeof(Bytes));
 
-    FImage Linear(Source.SizeX, Source.SizeY, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
-    TArrayView64<FLinearColor> LinearPixels = Linear.AsRGBA32F();
-    for (int64 Index = 0; Index < LinearPixels.Num(); ++Index)
-    {
-        LinearPixels[Index] = ERawImageFormat::GetOnePixelLinear(&Bytes[Index * 4], Source.Format, Source.GammaSpace);
-    }
+    FImage Linear;
+    Source.CopyTo(Linear, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    const TArrayView64<FLinearColor> LinearPixels = Linear.AsRGBA32F();
 
     std::printf("%s sRGB -> %s Linear, %dx%d\n", Narrow(ERawImageFormat::GetName(Source.Format)).c_str(),
                 Narrow(ERawImageFormat::GetName(Linear.Format)).c_str(), Linear.SizeX, Linear.SizeY);
