@@ -1,0 +1,57 @@
+// What the DDS sources share: the format tables' lookups, the legacy pixel-format tables and the
+// mip layout.
+#pragma once
+
+#include "DDSFile.h"
+#include "DDSFileLayout.h"
+#include "PixmillPrivate.h"
+
+namespace Orv::DDS::Private
+{
+// Largest width, height, depth and array size (faces for a cube map); keeps every full mip chain
+// within FDDSFile::MAX_MIPS_SUPPORTED levels.
+inline constexpr uint32 DDSMaxDimension = (1u << 20) - 1;
+
+// Uncompressed formats are 1 x 1 blocks whose bytes per block are the bytes per pixel.
+struct FDXGIFormatLayout
+{
+    EDXGIFormat Format;
+    uint32 BlockWidth;
+    uint32 BlockHeight;
+    uint32 BytesPerBlock;
+};
+
+// The layout row of Format, or null when the container cannot hold it.
+const FDXGIFormatLayout* FindFormatLayout(EDXGIFormat Format);
+
+// Not UNKNOWN and with a layout row: a format a DDS file may have.
+inline bool IsSupportedFormat(EDXGIFormat Format)
+{
+    return Format != EDXGIFormat::UNKNOWN && FindFormatLayout(Format) != nullptr;
+}
+
+struct FClosestRawFormat
+{
+    EDXGIFormat Format;
+    ERawImageFormat::Type RawFormat;
+    bool bExact; // the mip bytes are, unchanged, an image of RawFormat
+};
+
+// The closest-raw-format row of Format, or null.
+const FClosestRawFormat* FindClosestRawFormat(EDXGIFormat Format);
+
+// The DXGI code a legacy header's pixel format means, or UNKNOWN when no table row matches.
+EDXGIFormat DXGIFormatFromLegacyPixelFormat(const FDDSPixelFormat& PixelFormat);
+
+// The legacy pixel format the writer uses for Format: flags, FourCC, bit count and masks (Size is
+// left to the caller). False when Format has no legacy form; with bAllRows (the legacy header was
+// asked for) rows the automatic choice skips are allowed too.
+bool LegacyPixelFormatFromDXGIFormat(EDXGIFormat Format, bool bAllRows, FDDSPixelFormat& OutPixelFormat);
+
+// The sum of every mip's DataSize for a shape that passed Validate.
+int64 ComputeAllMipsSize(const FDDSFile& File);
+
+// Creates the mip records of a validated file with empty arrays and, unless Flags has
+// DDSFlagNoStorage, sizes AllMipsData and points each record at its bytes.
+void LayOutMips(FDDSFile& File, uint32 Flags);
+} // namespace Orv::DDS::Private
