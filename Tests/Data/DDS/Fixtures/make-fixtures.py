@@ -80,7 +80,7 @@ def OiioMipAsBgra(Path, Level, Face=0):
     if not Input.seek_subimage(0, Level):
         raise SystemExit(f"{Path}: no mip {Level} for OpenImageIO")
     Spec = Input.spec()
-    Pixels = Input.read_image(0, 0, 0, Spec.nchannels, "uint8")
+    Pixels = Input.read_image(0, Level, 0, Spec.nchannels, "uint8")
     Input.close()
     Flat = Pixels.reshape(-1, Spec.nchannels)
     Rows = Flat[Face * Spec.full_height * Spec.width:(Face + 1) * Spec.full_height * Spec.width] if Face else Flat
