@@ -273,3 +273,23 @@ TEST_F(ToolConvertTest, SeveralInputsToADirectory)
 }
 } // namespace
 } // namespace PixmillToolTest
+
+namespace PixmillToolTest
+{
+namespace
+{
+// --verbose lets the library's own messages through as they occur.
+TEST_F(ToolConvertTest, VerboseShowsLibraryMessages)
+{
+    const std::string Input = WriteScratch("in.dds", BuildDDS(ExtensionHeader(31, 1, 1, 1), {1, 2, 3, 4}));
+    const FRunResult Quiet = RunTool({"convert", Input, Scratch("out.dds")});
+    EXPECT_EQ(Quiet.ExitCode, 0);
+    EXPECT_EQ(Quiet.Stderr.find("LogDDSFile"), std::string::npos) << Quiet.Stderr;
+    const FRunResult Verbose = RunTool({"convert", Input, Scratch("out.dds"), "--verbose"});
+    EXPECT_EQ(Verbose.ExitCode, 0);
+    EXPECT_NE(Verbose.Stderr.find("LogDDSFile: Warning: DDS BlitMip DXGIFormat isn't exact match fmt 31="),
+              std::string::npos)
+        << Verbose.Stderr;
+}
+} // namespace
+} // namespace PixmillToolTest

@@ -17,7 +17,7 @@ using namespace Orv::DDS;
 // 0 at the first pixel of a side of Size pixels, 255 at the last, rounded; 0 for a side of one.
 uint8 Ramp(uint32 Position, uint32 Size)
 {
-    return Size > 1 ? static_cast<uint8>((Position * 255 + (Size - 1) / 2) / (Size - 1)) : 0;
+    return Size > 1 ? static_cast<uint8>((Position * 255 + (Size - 1) / 2) / (Size - 1)) : uint8(0);
 }
 
 // Red grows to the right, green downwards, blue is a checkerboard of eight squares a side, and a
