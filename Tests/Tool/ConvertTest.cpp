@@ -53,14 +53,8 @@ protected:
     FParsedDDS Convert(const std::vector<uint8_t>& Bytes, const std::vector<std::string>& Options,
                        const std::string& ExpectedStderr = "")
     {
-        const std::string Input = WriteScratch("in.dds", Bytes);
         const std::string Output = Scratch("out.dds");
-        std::vector<std::string> Arguments = {"convert", Input, Output};
-        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
-        const FRunResult Result = RunTool(Arguments);
-        EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
-        EXPECT_EQ(Result.Stderr, ExpectedStderr);
-        EXPECT_EQ(Result.Stdout, "");
+        RunOnScratchInput("convert", Bytes, Output, Options, ExpectedStderr);
         FParsedDDS Parsed;
         EXPECT_TRUE(ParseDDS(ReadFileBytes(Output), Parsed));
         return Parsed;

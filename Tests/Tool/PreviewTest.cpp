@@ -39,11 +39,7 @@ protected:
     FPng Preview(const std::vector<uint8_t>& Bytes, const std::vector<std::string>& Options)
     {
         const std::string Output = Scratch("out.png");
-        std::vector<std::string> Arguments = {"preview", WriteScratch("in.dds", Bytes), Output};
-        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
-        const FRunResult Result = RunTool(Arguments);
-        EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
-        EXPECT_EQ(Result.Stderr, "");
+        RunOnScratchInput("preview", Bytes, Output, Options);
         FPng Png;
         EXPECT_TRUE(ReadPng(Output, Png));
         return Png;

@@ -12,11 +12,7 @@ protected:
     FParsedDDS Resize(const std::vector<uint8_t>& Bytes, const std::vector<std::string>& Options)
     {
         const std::string Output = Scratch("out.dds");
-        std::vector<std::string> Arguments = {"resize", WriteScratch("in.dds", Bytes), Output};
-        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
-        const FRunResult Result = RunTool(Arguments);
-        EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
-        EXPECT_EQ(Result.Stderr, "");
+        RunOnScratchInput("resize", Bytes, Output, Options);
         FParsedDDS Parsed;
         EXPECT_TRUE(ParseDDS(ReadFileBytes(Output), Parsed));
         return Parsed;

@@ -222,6 +222,17 @@ std::string FToolTest::WriteScratch(const std::string& Name, const std::vector<u
     return Path;
 }
 
+void FToolTest::RunOnScratchInput(const char* Command, const std::vector<uint8_t>& Bytes, const std::string& Output,
+                                  const std::vector<std::string>& Options, const std::string& ExpectedStderr) const
+{
+    std::vector<std::string> Arguments = {Command, WriteScratch("in.dds", Bytes), Output};
+    Arguments.insert(Arguments.end(), Options.begin(), Options.end());
+    const FRunResult Result = RunTool(Arguments);
+    EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
+    EXPECT_EQ(Result.Stderr, ExpectedStderr);
+    EXPECT_EQ(Result.Stdout, "");
+}
+
 void FToolTest::ExpectOneProblemLine(const FRunResult& Result, const std::string& Subject,
                                      const std::string& ReasonPart)
 {

@@ -49,6 +49,11 @@ protected:
     // Writes Bytes to a scratch file and returns its path.
     std::string WriteScratch(const std::string& Name, const std::vector<uint8_t>& Bytes) const;
 
+    // Writes Bytes to the scratch file "in.dds", runs "pixmill Command in.dds Output Options...",
+    // and expects success with nothing on standard output and ExpectedStderr on standard error.
+    void RunOnScratchInput(const char* Command, const std::vector<uint8_t>& Bytes, const std::string& Output,
+                           const std::vector<std::string>& Options, const std::string& ExpectedStderr = "") const;
+
     // Expects exit status 1, nothing on standard output, and exactly one line on standard error:
     // "pixmill: <Subject>: " followed by text containing ReasonPart.
     static void ExpectOneProblemLine(const FRunResult& Result, const std::string& Subject,

@@ -2,7 +2,6 @@
 #include "Commands.h"
 
 #include "FormatNames.h"
-#include "Progress.h"
 
 namespace Pixmill::Tool
 {
@@ -64,19 +63,7 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    EExitCode Result = EExitCode::Success;
-    FProgress Progress(static_cast<int>(Pairs.size()), "converting");
-    for (size_t Index = 0; Index < Pairs.size(); ++Index)
-    {
-        Progress.Begin(static_cast<int>(Index), Pairs[Index].Input);
-        const bool bOk = ConvertOne(Pairs[Index], Request);
-        Progress.Clear();
-        if (!bOk)
-        {
-            Result = Worse(Result, EExitCode::InputProblem);
-        }
-    }
-    return Result;
+    return MakeEveryOutput(Pairs, "converting", [&Request](const FInputOutput& Pair) { return ConvertOne(Pair, Request); });
 }
 } // namespace
 

@@ -3,7 +3,6 @@
 
 #include "FormatNames.h"
 #include "Json.h"
-#include "Progress.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -144,46 +143,22 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File)
 
 EExitCode RunInfo(const FParsedArguments& Arguments)
 {
-    const std::vector<std::string>& Paths = Arguments.Positionals;
-    const bool bJson = Arguments.Has("--json");
-    const bool bJsonArray = bJson && Paths.size() > 1;
-    FJsonWriter Json;
-    if (bJsonArray)
-    {
-        Json.BeginArray();
-    }
-    EExitCode Result = EExitCode::Success;
-    bool bPrinted = false;
-    FProgress Progress(static_cast<int>(Paths.size()), "reading");
-    for (size_t Index = 0; Index < Paths.size(); ++Index)
-    {
-        Progress.Begin(static_cast<int>(Index), Paths[Index]);
-        const FDDSFilePtr File = LoadDDSFile(Paths[Index]);
-        Progress.Clear();
+    return DescribeEveryFile(Arguments, "reading", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+        const FDDSFilePtr File = LoadDDSFile(Path);
         if (File == nullptr)
         {
-            Result = Worse(Result, EExitCode::InputProblem);
-            continue;
+            return false;
         }
-        if (bJson)
+        if (Json != nullptr)
         {
-            WriteJson(Json, Paths[Index], *File);
+            WriteJson(*Json, Path, *File);
         }
         else
         {
-            PrintText((bPrinted ? "\n" : "") + FormatText(Paths[Index], *File));
-            bPrinted = true;
+            OutText = FormatText(Path, *File);
         }
-    }
-    if (bJsonArray)
-    {
-        Json.EndArray();
-    }
-    if (bJson)
-    {
-        PrintText(Json.GetText());
-    }
-    return Result;
+        return true;
+    });
 }
 } // namespace
 

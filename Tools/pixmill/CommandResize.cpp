@@ -2,7 +2,6 @@
 #include "Commands.h"
 
 #include "FormatNames.h"
-#include "Progress.h"
 
 #include <cstring>
 
@@ -103,19 +102,7 @@ EExitCode RunResize(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    EExitCode Result = EExitCode::Success;
-    FProgress Progress(static_cast<int>(Pairs.size()), "resizing");
-    for (size_t Index = 0; Index < Pairs.size(); ++Index)
-    {
-        Progress.Begin(static_cast<int>(Index), Pairs[Index].Input);
-        const bool bOk = ResizeOne(Pairs[Index], Request, Width, Height);
-        Progress.Clear();
-        if (!bOk)
-        {
-            Result = Worse(Result, EExitCode::InputProblem);
-        }
-    }
-    return Result;
+    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Width, Height); });
 }
 } // namespace
 

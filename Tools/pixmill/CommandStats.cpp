@@ -3,7 +3,6 @@
 
 #include "FormatNames.h"
 #include "Json.h"
-#include "Progress.h"
 
 #include <cstdio>
 
@@ -127,49 +126,24 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File,
 
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
-    const std::vector<std::string>& Paths = Arguments.Positionals;
-    const bool bJson = Arguments.Has("--json");
-    const bool bJsonArray = bJson && Paths.size() > 1;
-    FJsonWriter Json;
-    if (bJsonArray)
-    {
-        Json.BeginArray();
-    }
-    EExitCode Result = EExitCode::Success;
-    bool bPrinted = false;
-    FProgress Progress(static_cast<int>(Paths.size()), "measuring");
-    for (size_t Index = 0; Index < Paths.size(); ++Index)
-    {
-        Progress.Begin(static_cast<int>(Index), Paths[Index]);
-        const FDDSFilePtr File = LoadDDSFile(Paths[Index]);
+    return DescribeEveryFile(Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+        const FDDSFilePtr File = LoadDDSFile(Path);
         FMipImageSource Source;
         std::vector<FElementStats> Stats;
-        const bool bOk = File != nullptr && ComputeStats(Paths[Index], *File, Source, Stats);
-        Progress.Clear();
-        if (!bOk)
+        if (File == nullptr || !ComputeStats(Path, *File, Source, Stats))
         {
-            Result = Worse(Result, EExitCode::InputProblem);
-            continue;
+            return false;
         }
-        if (bJson)
+        if (Json != nullptr)
         {
-            WriteJson(Json, Paths[Index], *File, Source, Stats);
+            WriteJson(*Json, Path, *File, Source, Stats);
         }
         else
         {
-            PrintText((bPrinted ? "\n" : "") + FormatText(Paths[Index], *File, Source, Stats));
-            bPrinted = true;
+            OutText = FormatText(Path, *File, Source, Stats);
         }
-    }
-    if (bJsonArray)
-    {
-        Json.EndArray();
-    }
-    if (bJson)
-    {
-        PrintText(Json.GetText());
-    }
-    return Result;
+        return true;
+    });
 }
 } // namespace
 

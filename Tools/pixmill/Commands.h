@@ -5,12 +5,15 @@
 #include "CommandLine.h"
 #include "DdsFiles.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace Pixmill::Tool
 {
+class FJsonWriter;
+
 const FCommand& InfoCommand();
 const FCommand& ConvertCommand();
 const FCommand& ResizeCommand();
@@ -28,6 +31,19 @@ struct FInputOutput
 // EExitCode::Success, or the code of the problem it reported.
 EExitCode PairInputsWithOutputs(const char* Command, const FParsedArguments& Arguments,
                                 std::vector<FInputOutput>& OutPairs);
+
+// Describes one file: appends a JSON object to Json when it is given, else sets OutText.
+// Returns false after reporting a problem.
+using FDescribeFile = std::function<bool(const std::string& Path, FJsonWriter* Json, std::string& OutText)>;
+
+// Describes every positional file, with progress, and prints the results: text blocks apart by
+// a blank line, or with --json one object (an array of them for several files). A file that
+// fails does not stop the others; the status is then 1.
+EExitCode DescribeEveryFile(const FParsedArguments& Arguments, const char* Verb, const FDescribeFile& Describe);
+
+// Makes each output from its input, with progress; the status is 1 when any fails.
+EExitCode MakeEveryOutput(const std::vector<FInputOutput>& Pairs, const char* Verb,
+                          const std::function<bool(const FInputOutput& Pair)>& Make);
 
 // --format, --gamma and --header as given (unset when not given).
 struct FOutputRequest

@@ -3,6 +3,8 @@
 
 #include "FileIO.h"
 #include "FormatNames.h"
+#include "Json.h"
+#include "Progress.h"
 
 #include <cstdio>
 #include <set>
@@ -44,6 +46,64 @@ EExitCode PairInputsWithOutputs(const char* Command, const FParsedArguments& Arg
         OutPairs.push_back({Input, Output});
     }
     return EExitCode::Success;
+}
+
+EExitCode DescribeEveryFile(const FParsedArguments& Arguments, const char* Verb, const FDescribeFile& Describe)
+{
+    const std::vector<std::string>& Paths = Arguments.Positionals;
+    const bool bJson = Arguments.Has("--json");
+    const bool bJsonArray = bJson && Paths.size() > 1;
+    FJsonWriter Json;
+    if (bJsonArray)
+    {
+        Json.BeginArray();
+    }
+    EExitCode Result = EExitCode::Success;
+    bool bPrinted = false;
+    FProgress Progress(static_cast<int>(Paths.size()), Verb);
+    for (size_t Index = 0; Index < Paths.size(); ++Index)
+    {
+        Progress.Begin(static_cast<int>(Index), Paths[Index]);
+        std::string Text;
+        const bool bOk = Describe(Paths[Index], bJson ? &Json : nullptr, Text);
+        Progress.Clear();
+        if (!bOk)
+        {
+            Result = Worse(Result, EExitCode::InputProblem);
+        }
+        else if (!bJson)
+        {
+            PrintText((bPrinted ? "\n" : "") + Text);
+            bPrinted = true;
+        }
+    }
+    if (bJsonArray)
+    {
+        Json.EndArray();
+    }
+    if (bJson)
+    {
+        PrintText(Json.GetText());
+    }
+    return Result;
+}
+
+EExitCode MakeEveryOutput(const std::vector<FInputOutput>& Pairs, const char* Verb,
+                          const std::function<bool(const FInputOutput& Pair)>& Make)
+{
+    EExitCode Result = EExitCode::Success;
+    FProgress Progress(static_cast<int>(Pairs.size()), Verb);
+    for (size_t Index = 0; Index < Pairs.size(); ++Index)
+    {
+        Progress.Begin(static_cast<int>(Index), Pairs[Index].Input);
+        const bool bOk = Make(Pairs[Index]);
+        Progress.Clear();
+        if (!bOk)
+        {
+            Result = Worse(Result, EExitCode::InputProblem);
+        }
+    }
+    return Result;
 }
 
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest)
