@@ -32,9 +32,10 @@ constexpr uint16 PositiveInfinityHalf = 0x7C00;
 // within one block of its first non-opaque pixel.
 constexpr int64 ScanBlockPixels = 512;
 
-// Each scanner gives, for pixel Index, a mark that is non-zero exactly when the pixel has alpha.
-// The marks are plain integer arithmetic on whole pixels loaded from contiguous memory, the form
-// that the compiler vectorises; memcpy loads need no alignment from the caller's bytes.
+// Each scanner gives a mark per pixel, and tells from the OR of the marks of any run of pixels
+// whether one of them has alpha. The marks are plain integer arithmetic on whole pixels loaded
+// from contiguous memory, the form that the compiler vectorises, in the narrowest width that
+// holds a pixel; memcpy loads need no alignment from the caller's bytes.
 template <typename PixelWordType>
 PixelWordType LoadPixelWord(const uint8* Pixels, int64 Index)
 {
@@ -46,13 +47,16 @@ PixelWordType LoadPixelWord(const uint8* Pixels, int64 Index)
 struct FBGRA8AlphaScan
 {
     const uint8* Pixels;
-    uint64 AlphaMark(int64 Index) const { return (LoadPixelWord<uint32>(Pixels, Index) >> 24) ^ 0xFFu; }
+    // The complement's alpha byte is non-zero exactly when the alpha is not 255.
+    uint32 Mark(int64 Index) const { return ~LoadPixelWord<uint32>(Pixels, Index); }
+    static bool HasAlpha(uint32 Marks) { return (Marks >> 24) != 0; }
 };
 
 struct FRGBA16AlphaScan
 {
     const uint8* Pixels;
-    uint64 AlphaMark(int64 Index) const { return (LoadPixelWord<uint64>(Pixels, Index) >> 48) ^ 0xFFFFu; }
+    uint64 Mark(int64 Index) const { return ~LoadPixelWord<uint64>(Pixels, Index); }
+    static bool HasAlpha(uint64 Marks) { return (Marks >> 48) != 0; }
 };
 
 struct FRGBA16FAlphaScan
@@ -60,21 +64,23 @@ struct FRGBA16FAlphaScan
     const uint8* Pixels;
     // Two range tests by borrow: a - Limit wraps to a value with the top bit set exactly when
     // a < Limit, so neither test needs a compare instruction on 64-bit lanes.
-    uint64 AlphaMark(int64 Index) const
+    uint64 Mark(int64 Index) const
     {
         const uint64 Alpha = LoadPixelWord<uint64>(Pixels, Index) >> 48;
         const uint64 BelowOpaque = Alpha - FirstOpaquePositiveHalf;
         const uint64 NegativeNotNaN =
             ((Alpha - NegativeZeroHalf) & 0xFFFFu) - (NegativeInfinityHalf - NegativeZeroHalf + 1u);
-        return (BelowOpaque | NegativeNotNaN) >> 63;
+        return BelowOpaque | NegativeNotNaN;
     }
+    static bool HasAlpha(uint64 Marks) { return (Marks >> 63) != 0; }
 };
 
 struct FRGBA32FAlphaScan
 {
     const FLinearColor* Pixels;
     // An ordered comparison: a NaN alpha is not below the threshold and counts as opaque.
-    uint64 AlphaMark(int64 Index) const { return Pixels[Index].A <= OpaqueAlphaThreshold; }
+    uint32 Mark(int64 Index) const { return Pixels[Index].A <= OpaqueAlphaThreshold; }
+    static bool HasAlpha(uint32 Marks) { return Marks != 0; }
 };
 
 template <typename FScan>
@@ -83,19 +89,19 @@ bool RunHasAlpha(const FScan& Scan, int64 Begin, int64 End)
     int64 BlockBegin = Begin;
     for (; End - BlockBegin >= ScanBlockPixels; BlockBegin += ScanBlockPixels)
     {
-        uint64 AnyAlpha = 0;
+        decltype(Scan.Mark(0)) Marks = 0;
         for (int64 Offset = 0; Offset < ScanBlockPixels; ++Offset)
         {
-            AnyAlpha |= Scan.AlphaMark(BlockBegin + Offset);
+            Marks |= Scan.Mark(BlockBegin + Offset);
         }
-        if (AnyAlpha != 0)
+        if (FScan::HasAlpha(Marks))
         {
             return true;
         }
     }
     for (int64 Index = BlockBegin; Index < End; ++Index)
     {
-        if (Scan.AlphaMark(Index) != 0)
+        if (FScan::HasAlpha(Scan.Mark(Index)))
         {
             return true;
         }

@@ -4,8 +4,6 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
-
 // The running values keep themselves only when strictly beyond the pixel's value: a NaN pixel
 // replaces them, and the next pixel replaces a NaN running value.
 float KeepIfLess(float Running, float Value) { return Running < Value ? Running : Value; }

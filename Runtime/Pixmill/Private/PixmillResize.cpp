@@ -31,6 +31,10 @@ FSampleTap MakeTap(int64 Index, float Scale, int64 LastIndex)
     return {Lower, Upper, Fraction};
 }
 
+// Destination columns whose taps are kept on the stack at a time: 8 KiB of taps, and a row
+// segment of 16 KiB that the writes stream through.
+constexpr int64 ColumnsPerBand = 1024;
+
 // Fills every pixel of DestImage from the 2 x 2 source pixels around x * ScaleX, y * ScaleY of
 // SrcImage's first slice, with no half-pixel offset; the upper neighbours clamp to the last column
 // and row. Per channel: ((P00 * w00 + P01 * w01) + P10 * w10) + P11 * w11, all four terms always.
@@ -62,31 +66,42 @@ void ResampleBilinear(const FImageView& SrcImage, const FImageView& DestImage)
     const float ScaleX = static_cast<float>(SrcSizeX) / static_cast<float>(DestSizeX);
     const float ScaleY = static_cast<float>(SrcSizeY) / static_cast<float>(DestSizeY);
 
-    for (int64 Y = 0; Y < DestSizeY; ++Y)
+    // The column taps of a band of columns are computed once and serve every row; each pixel's
+    // arithmetic is unchanged, only the order in which pixels are written differs.
+    FSampleTap ColumnTaps[ColumnsPerBand];
+    for (int64 BandBegin = 0; BandBegin < DestSizeX; BandBegin += ColumnsPerBand)
     {
-        const FSampleTap RowTap = MakeTap(Y, ScaleY, SrcSizeY - 1);
-        const float Fy = RowTap.Fraction;
-        const float OneMinusFy = 1.0f - Fy;
-        const FLinearColor* const Row0 = Src + RowTap.Lower * SrcSizeX;
-        const FLinearColor* const Row1 = Src + RowTap.Upper * SrcSizeX;
-        FLinearColor* const DestRow = Dest + Y * DestSizeX;
-        for (int64 X = 0; X < DestSizeX; ++X)
+        const int64 BandColumns = DestSizeX - BandBegin < ColumnsPerBand ? DestSizeX - BandBegin : ColumnsPerBand;
+        for (int64 Column = 0; Column < BandColumns; ++Column)
         {
-            const FSampleTap ColumnTap = MakeTap(X, ScaleX, SrcSizeX - 1);
-            const float Fx = ColumnTap.Fraction;
-            const float OneMinusFx = 1.0f - Fx;
-            const float W00 = OneMinusFy * OneMinusFx;
-            const float W01 = Fy * OneMinusFx;
-            const float W10 = OneMinusFy * Fx;
-            const float W11 = Fy * Fx;
-            const FLinearColor& P00 = Row0[ColumnTap.Lower];
-            const FLinearColor& P01 = Row1[ColumnTap.Lower];
-            const FLinearColor& P10 = Row0[ColumnTap.Upper];
-            const FLinearColor& P11 = Row1[ColumnTap.Upper];
-            DestRow[X] = FLinearColor(((P00.R * W00 + P01.R * W01) + P10.R * W10) + P11.R * W11,
-                                      ((P00.G * W00 + P01.G * W01) + P10.G * W10) + P11.G * W11,
-                                      ((P00.B * W00 + P01.B * W01) + P10.B * W10) + P11.B * W11,
-                                      ((P00.A * W00 + P01.A * W01) + P10.A * W10) + P11.A * W11);
+            ColumnTaps[Column] = MakeTap(BandBegin + Column, ScaleX, SrcSizeX - 1);
+        }
+        for (int64 Y = 0; Y < DestSizeY; ++Y)
+        {
+            const FSampleTap RowTap = MakeTap(Y, ScaleY, SrcSizeY - 1);
+            const float Fy = RowTap.Fraction;
+            const float OneMinusFy = 1.0f - Fy;
+            const FLinearColor* const Row0 = Src + RowTap.Lower * SrcSizeX;
+            const FLinearColor* const Row1 = Src + RowTap.Upper * SrcSizeX;
+            FLinearColor* const DestRow = Dest + Y * DestSizeX + BandBegin;
+            for (int64 Column = 0; Column < BandColumns; ++Column)
+            {
+                const FSampleTap& ColumnTap = ColumnTaps[Column];
+                const float Fx = ColumnTap.Fraction;
+                const float OneMinusFx = 1.0f - Fx;
+                const float W00 = OneMinusFy * OneMinusFx;
+                const float W01 = Fy * OneMinusFx;
+                const float W10 = OneMinusFy * Fx;
+                const float W11 = Fy * Fx;
+                const FLinearColor& P00 = Row0[ColumnTap.Lower];
+                const FLinearColor& P01 = Row1[ColumnTap.Lower];
+                const FLinearColor& P10 = Row0[ColumnTap.Upper];
+                const FLinearColor& P11 = Row1[ColumnTap.Upper];
+                DestRow[Column] = FLinearColor(((P00.R * W00 + P01.R * W01) + P10.R * W10) + P11.R * W11,
+                                               ((P00.G * W00 + P01.G * W01) + P10.G * W10) + P11.G * W11,
+                                               ((P00.B * W00 + P01.B * W01) + P10.B * W10) + P11.B * W11,
+                                               ((P00.A * W00 + P01.A * W01) + P10.A * W10) + P11.A * W11);
+            }
         }
     }
 }
