@@ -139,8 +139,9 @@ int main(int Argc, char** Argv)
         std::printf("%-34s", Pair.Name);
         for (bool bAllThreads : {false, true})
         {
-            const double Subject = Reporter.BytesPerSecond[ConvertName(Pair, bAllThreads)];
-            const double Baseline = Reporter.BytesPerSecond[CopyName(Pair, bAllThreads)];
+            // Real-time runs carry the suffix in their reported names.
+            const double Subject = Reporter.BytesPerSecond[ConvertName(Pair, bAllThreads) + "/real_time"];
+            const double Baseline = Reporter.BytesPerSecond[CopyName(Pair, bAllThreads) + "/real_time"];
             std::printf(" %8.2f", Baseline > 0.0 ? Subject / Baseline : 0.0);
         }
         std::printf("\n");

@@ -87,8 +87,8 @@ struct FBucketTableBuilder : FSrgbEncodeBuckets
             const uint32 LastInBucket = FirstInBucket + ((1u << BucketShift) - 1);
             const uint8 Base = EncodeSrgbChannel(Thresholds, std::bit_cast<float>(FirstInBucket));
             const uint8 Last = EncodeSrgbChannel(Thresholds, std::bit_cast<float>(LastInBucket));
-            BaseCode[Bucket] = Base;
-            NextThreshold[Bucket] = Base < 255 ? Thresholds[Base + 1] : INFINITY;
+            Entries[Bucket].BaseCode = Base;
+            Entries[Bucket].NextThreshold = Base < 255 ? Thresholds[Base + 1] : INFINITY;
             bExact = bExact && Last <= Base + 1;
         }
     }
