@@ -2,9 +2,7 @@
 #include "Kernels/PixelKernels.h"
 
 #include <atomic>
-#if PIXMILL_WITH_SIMD
-#include <cpuid.h>
-#endif
+#include "CpuFeatures.h"
 
 namespace
 {
@@ -12,18 +10,6 @@ using Pixmill::Kernels::FPixelKernelTable;
 
 constexpr int32 MaxTables = 2;
 
-#if PIXMILL_WITH_SIMD
-// F16C and LZCNT from CPUID directly: not every compiler's __builtin_cpu_supports names them.
-bool CpuHasF16CAndLzcnt()
-{
-    unsigned int Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
-    if (__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) == 0 || (Ecx & (1u << 29)) == 0) // F16C
-    {
-        return false;
-    }
-    return __get_cpuid(0x80000001u, &Eax, &Ebx, &Ecx, &Edx) != 0 && (Ecx & (1u << 5)) != 0; // LZCNT
-}
-#endif
 
 struct FSupportedTables
 {
@@ -34,10 +20,7 @@ struct FSupportedTables
     {
         Tables[Num++] = &Pixmill::Kernels::Scalar::GetTable();
 #if PIXMILL_WITH_SIMD
-        // Every extension the SIMD files are compiled for must be present, not only AVX2: the
-        // compiler may use any of them.
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
-            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && CpuHasF16CAndLzcnt())
+        if (Orv::Core::CpuHasAvx2Extensions())
         {
             Tables[Num++] = &Pixmill::Kernels::Avx2::GetTable();
         }
