@@ -9,6 +9,8 @@
 // threshold comparison per channel) and is used only when the bucket table was verified exact.
 #include "SrgbEncode.h"
 
+#include "CpuFeatures.h"
+
 #include "HostTesting.h"
 #include "LinearColor.h"
 
@@ -84,8 +86,8 @@ struct FBucketTableBuilder : FSrgbEncodeBuckets
             const uint32 LastInBucket = FirstInBucket + ((1u << BucketShift) - 1);
             const uint8 Base = EncodeSrgbChannel(Thresholds, std::bit_cast<float>(FirstInBucket));
             const uint8 Last = EncodeSrgbChannel(Thresholds, std::bit_cast<float>(LastInBucket));
-            BaseCode[Bucket] = Base;
-            NextThreshold[Bucket] = Base < 255 ? Thresholds[Base + 1] : INFINITY;
+            Entries[Bucket].BaseCode = Base;
+            Entries[Bucket].NextThreshold = Base < 255 ? Thresholds[Base + 1] : INFINITY;
             bExact = bExact && Last <= Base + 1;
         }
     }
@@ -118,11 +120,7 @@ std::atomic<bool> GSrgbEncoderSimdAllowed{true};
 #if PIXMILL_WITH_SIMD
 bool CpuHasAvx2()
 {
-    // The SIMD files may use every extension they are compiled for.
-    static const bool bHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c") &&
-                             __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
-                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-    return bHas;
+    return Orv::Core::CpuHasAvx2Extensions();
 }
 #endif
 } // namespace

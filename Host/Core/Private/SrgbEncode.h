@@ -18,8 +18,8 @@ double SrgbEncodeReference(double Linear);
 
 // A direct lookup for the SIMD encoder: the float bit patterns of [2^-13, 1) fall into buckets of
 // 2^16 consecutive patterns, and no bucket contains more than one threshold (the curve rises by
-// less than one code across any of them), so a channel's code is BaseCode[b] plus one when the
-// value reaches NextThreshold[b]. Below 2^-13 every code is 0; from 1.0 to +infinity it is 255.
+// less than one code across any of them), so a channel's code is the bucket's base code plus one when
+// the value reaches the bucket's next threshold. Below 2^-13 every code is 0; from 1.0 to +infinity it is 255.
 struct FSrgbEncodeBuckets
 {
     static constexpr uint32 FirstBits = 0x39000000u; // 2^-13
@@ -27,8 +27,14 @@ struct FSrgbEncodeBuckets
     static constexpr uint32 BucketShift = 16;
     static constexpr int32 NumBuckets = static_cast<int32>((EndBits - FirstBits) >> BucketShift);
 
-    int32 BaseCode[NumBuckets];
-    float NextThreshold[NumBuckets];
+    // Per bucket, side by side so that one 8-byte load fetches both: the threshold at which the
+    // code steps past the base (+infinity when the base is 255), then the base code.
+    struct FEntry
+    {
+        float NextThreshold;
+        int32 BaseCode;
+    };
+    FEntry Entries[NumBuckets];
     // False if the property above failed to hold when the table was built: SIMD is not used then.
     bool bExact;
 };

@@ -13,7 +13,8 @@ namespace
 {
 // The codes of two colours (eight channels, R, G, B, A order) as int32; alpha quantised linearly
 // as trunc(clamp(A) * 255 + 0.5) with NaN giving 0.
-__m256i EncodeTwoColors(__m256 Values, const FSrgbEncodeBuckets& Buckets)
+// Inlined: as a call it re-materialises every constant per two colours.
+[[gnu::always_inline]] inline __m256i EncodeTwoColors(__m256 Values, const FSrgbEncodeBuckets& Buckets)
 {
     const __m256i Bits = _mm256_castps_si256(Values);
     // Signed comparisons: negative floats (sign bit set) and NaNs of either sign fall outside.
@@ -27,8 +28,26 @@ __m256i EncodeTwoColors(__m256 Values, const FSrgbEncodeBuckets& Buckets)
         _mm256_srli_epi32(_mm256_sub_epi32(Bits, _mm256_set1_epi32(static_cast<int>(FSrgbEncodeBuckets::FirstBits))),
                           FSrgbEncodeBuckets::BucketShift),
         InBuckets);
-    const __m256i Base = _mm256_i32gather_epi32(Buckets.BaseCode, Bucket, 4);
-    const __m256 Next = _mm256_i32gather_ps(Buckets.NextThreshold, Bucket, 4);
+    // Plain 8-byte loads of (threshold, base) for the six colour channels rather than gather
+    // instructions, which are slower than plain loads on CPUs with the gather-data-sampling
+    // mitigation. The alpha lanes take entry 0; their result is replaced below.
+    alignas(32) int32 Index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(Index), Bucket);
+    const auto LoadEntry = [&Buckets](int32 EntryIndex) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Buckets.Entries[EntryIndex]));
+    };
+    const auto Split = [&LoadEntry, &Index](int First, __m128& OutNext, __m128i& OutBase) {
+        const __m128 Entries01 = _mm_castsi128_ps(_mm_unpacklo_epi64(LoadEntry(Index[First]), LoadEntry(Index[First + 1])));
+        const __m128 Entries2 = _mm_castsi128_ps(LoadEntry(Index[First + 2]));
+        OutNext = _mm_shuffle_ps(Entries01, Entries2, _MM_SHUFFLE(2, 0, 2, 0));
+        OutBase = _mm_castps_si128(_mm_shuffle_ps(Entries01, Entries2, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    __m128 NextLow, NextHigh;
+    __m128i BaseLow, BaseHigh;
+    Split(0, NextLow, BaseLow);
+    Split(4, NextHigh, BaseHigh);
+    const __m256i Base = _mm256_setr_m128i(BaseLow, BaseHigh);
+    const __m256 Next = _mm256_setr_m128(NextLow, NextHigh);
     const __m256i Reached = _mm256_castps_si256(_mm256_cmp_ps(Values, Next, _CMP_GE_OQ));
     const __m256i InBucketCode = _mm256_sub_epi32(Base, Reached);
     const __m256i Colour = _mm256_or_si256(_mm256_and_si256(InBucketCode, InBuckets),

@@ -23,7 +23,6 @@ __m256i LoadBytes32(const uint8* Source) { return _mm256_loadu_si256(reinterpret
 void StoreBytes32(uint8* Dest, __m256i Value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest), Value); }
 __m128i LoadBytes16(const uint8* Source) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source)); }
 void StoreBytes16(uint8* Dest, __m128i Value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest), Value); }
-__m128i LoadBytes8(const uint8* Source) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Source)); }
 void StoreBytes8(uint8* Dest, __m128i Value) { _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest), Value); }
 
 // Exchanges bytes 0 and 2 of every 4-byte pixel: BGRA8 <-> RGBA byte order.
@@ -224,21 +223,23 @@ void DecodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
     Scalar::DecodeBGRA8Linear(Out + Index * 4, Src + Index * 4, Count - Index);
 }
 
-// Table lookups by gather for R, G and B; alpha multiplied by 1/255.
+// Table lookups for R, G and B as plain loads (gather instructions are slower than eight loads
+// on CPUs with the gather-data-sampling mitigation); alpha multiplied by 1/255.
 void DecodeBGRA8Srgb(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
     float* Out = AsFloats(Dest);
-    const __m256 Scale = _mm256_set1_ps(Inv255);
+    const float* Table = FLinearColor::sRGBToLinearTable;
+    const __m256 Scale = _mm256_setr_ps(1.0f, 1.0f, 1.0f, Inv255, 1.0f, 1.0f, 1.0f, Inv255);
     int64 Index = 0;
     for (; Index + 2 <= Count; Index += 2)
     {
-        const __m128i Bgra = LoadBytes8(Src + Index * 4);
-        const __m128i Rgba = _mm_shuffle_epi8(Bgra, _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        const __m256i Channels = _mm256_cvtepu8_epi32(Rgba);
-        const __m256 Decoded = _mm256_i32gather_ps(FLinearColor::sRGBToLinearTable, Channels, 4);
-        const __m256 Alpha = _mm256_mul_ps(_mm256_cvtepi32_ps(Channels), Scale);
-        _mm256_storeu_ps(Out + Index * 4, _mm256_blend_ps(Decoded, Alpha, 0x88));
+        const uint8* Pixels = Src + Index * 4;
+        // Alpha enters as its integer value, exact in float, and is scaled by the multiply.
+        const __m256 Values = _mm256_setr_ps(Table[Pixels[2]], Table[Pixels[1]], Table[Pixels[0]],
+                                             static_cast<float>(Pixels[3]), Table[Pixels[6]], Table[Pixels[5]],
+                                             Table[Pixels[4]], static_cast<float>(Pixels[7]));
+        _mm256_storeu_ps(Out + Index * 4, _mm256_mul_ps(Values, Scale));
     }
     Scalar::DecodeBGRA8Srgb(Out + Index * 4, Src + Index * 4, Count - Index);
 }

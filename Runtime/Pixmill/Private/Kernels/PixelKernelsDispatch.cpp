@@ -2,12 +2,14 @@
 #include "Kernels/PixelKernels.h"
 
 #include <atomic>
+#include "CpuFeatures.h"
 
 namespace
 {
 using Pixmill::Kernels::FPixelKernelTable;
 
 constexpr int32 MaxTables = 2;
+
 
 struct FSupportedTables
 {
@@ -18,10 +20,7 @@ struct FSupportedTables
     {
         Tables[Num++] = &Pixmill::Kernels::Scalar::GetTable();
 #if PIXMILL_WITH_SIMD
-        // Every extension the SIMD files are compiled for must be present, not only AVX2: the
-        // compiler may use any of them.
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c") && __builtin_cpu_supports("fma") &&
-            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+        if (Orv::Core::CpuHasAvx2Extensions())
         {
             Tables[Num++] = &Pixmill::Kernels::Avx2::GetTable();
         }

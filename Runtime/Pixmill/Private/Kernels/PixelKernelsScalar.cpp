@@ -5,6 +5,7 @@
 #include "PixelDecode.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace Pixmill::Kernels::Scalar
@@ -19,12 +20,17 @@ constexpr int64 G8 = 1;
 constexpr int64 R8 = 2;
 constexpr int64 A8 = 3;
 
-const float* AsFloats(const void* Pointer) { return static_cast<const float*>(Pointer); }
-float* AsFloats(void* Pointer) { return static_cast<float*>(Pointer); }
+// Views hand the kernels whatever addresses the caller's pixels have: channels are accessed
+// through types of alignment 1, which compile to ordinary loads and stores on x86-64.
+typedef float UnalignedFloat __attribute__((aligned(1)));
+typedef uint16 UnalignedWord __attribute__((aligned(1)));
+
+const UnalignedFloat* AsFloats(const void* Pointer) { return static_cast<const UnalignedFloat*>(Pointer); }
+UnalignedFloat* AsFloats(void* Pointer) { return static_cast<UnalignedFloat*>(Pointer); }
 const uint8* AsBytes(const void* Pointer) { return static_cast<const uint8*>(Pointer); }
 uint8* AsBytes(void* Pointer) { return static_cast<uint8*>(Pointer); }
-const uint16* AsWords(const void* Pointer) { return static_cast<const uint16*>(Pointer); }
-uint16* AsWords(void* Pointer) { return static_cast<uint16*>(Pointer); }
+const UnalignedWord* AsWords(const void* Pointer) { return static_cast<const UnalignedWord*>(Pointer); }
+UnalignedWord* AsWords(void* Pointer) { return static_cast<UnalignedWord*>(Pointer); }
 
 // Round-to-nearest-even binary16 of a float; the two NaN rules differ only in the payload kept.
 enum class EHalfNaN
@@ -64,7 +70,7 @@ uint16 FloatToHalf(float Value, EHalfNaN NaNRule)
     return static_cast<uint16>(Sign | Half);
 }
 
-void StoreColor(float* Dest, float R, float G, float B, float A)
+void StoreColor(UnalignedFloat* Dest, float R, float G, float B, float A)
 {
     Dest[0] = R;
     Dest[1] = G;
@@ -72,9 +78,9 @@ void StoreColor(float* Dest, float R, float G, float B, float A)
     Dest[3] = A;
 }
 
-void StoreColor(float* Dest, const FLinearColor& Color) { StoreColor(Dest, Color.R, Color.G, Color.B, Color.A); }
+void StoreColor(UnalignedFloat* Dest, const FLinearColor& Color) { StoreColor(Dest, Color.R, Color.G, Color.B, Color.A); }
 
-FLinearColor LoadColor(const float* Source) { return FLinearColor(Source[0], Source[1], Source[2], Source[3]); }
+FLinearColor LoadColor(const UnalignedFloat* Source) { return FLinearColor(Source[0], Source[1], Source[2], Source[3]); }
 
 FColor LoadFColor(const uint8* Source)
 {
@@ -91,7 +97,7 @@ void StoreFColor(uint8* Dest, const FColor& Color) { std::memcpy(Dest, &Color, s
 // Q8 of red.
 void EncodeG8Linear(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
+    const UnalignedFloat* Src = AsFloats(Source);
     uint8* Out = AsBytes(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
@@ -102,7 +108,7 @@ void EncodeG8Linear(void* Dest, const void* Source, int64 Count)
 // The red byte of the host's sRGB encoding of the whole colour.
 void EncodeG8Srgb(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
+    const UnalignedFloat* Src = AsFloats(Source);
     uint8* Out = AsBytes(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
@@ -113,11 +119,11 @@ void EncodeG8Srgb(void* Dest, const void* Source, int64 Count)
 // Q8 of each channel, stored B, G, R, A.
 void EncodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
+    const UnalignedFloat* Src = AsFloats(Source);
     uint8* Out = AsBytes(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
-        const float* Pixel = Src + Index * 4;
+        const UnalignedFloat* Pixel = Src + Index * 4;
         uint8* Stored = Out + Index * 4;
         Stored[B8] = Quantize8(Pixel[2]);
         Stored[G8] = Quantize8(Pixel[1]);
@@ -127,18 +133,37 @@ void EncodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
 }
 
 // One host call for the whole run: the host's encoder is exact and has its own SIMD form.
+// The host takes typed (aligned) colours; pixels at unaligned addresses go through a small
+// aligned buffer, a chunk per call.
 void EncodeBGRA8Srgb(void* Dest, const void* Source, int64 Count)
 {
-    if (Count > 0)
+    if (Count <= 0)
+    {
+        return;
+    }
+    const bool bAligned = ((reinterpret_cast<uintptr_t>(Source) % alignof(FLinearColor)) |
+                           (reinterpret_cast<uintptr_t>(Dest) % alignof(FColor))) == 0;
+    if (bAligned)
     {
         ConvertFLinearColorsToFColorSRGB(static_cast<const FLinearColor*>(Source), static_cast<FColor*>(Dest), Count);
+        return;
+    }
+    constexpr int64 ChunkPixels = 256;
+    FLinearColor Colors[ChunkPixels];
+    FColor Encoded[ChunkPixels];
+    for (int64 Start = 0; Start < Count; Start += ChunkPixels)
+    {
+        const int64 Num = Count - Start < ChunkPixels ? Count - Start : ChunkPixels;
+        std::memcpy(Colors, AsBytes(Source) + Start * 16, static_cast<size_t>(Num) * sizeof(FLinearColor));
+        ConvertFLinearColorsToFColorSRGB(Colors, Encoded, Num);
+        std::memcpy(AsBytes(Dest) + Start * 4, Encoded, static_cast<size_t>(Num) * sizeof(FColor));
     }
 }
 
 // The host's shared-exponent encoding, stored as it comes.
 void EncodeBGRE8(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
+    const UnalignedFloat* Src = AsFloats(Source);
     uint8* Out = AsBytes(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
@@ -149,8 +174,8 @@ void EncodeBGRE8(void* Dest, const void* Source, int64 Count)
 // Q16 of each channel, stored R, G, B, A.
 void EncodeRGBA16(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
-    uint16* Out = AsWords(Dest);
+    const UnalignedFloat* Src = AsFloats(Source);
+    UnalignedWord* Out = AsWords(Dest);
     for (int64 Index = 0; Index < Count * 4; ++Index)
     {
         Out[Index] = Quantize16(Src[Index]);
@@ -160,8 +185,8 @@ void EncodeRGBA16(void* Dest, const void* Source, int64 Count)
 // Each channel to binary16; NaNs keep the nine payload bits below the quiet bit.
 void EncodeRGBA16F(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
-    uint16* Out = AsWords(Dest);
+    const UnalignedFloat* Src = AsFloats(Source);
+    UnalignedWord* Out = AsWords(Dest);
     for (int64 Index = 0; Index < Count * 4; ++Index)
     {
         Out[Index] = FloatToHalf(Src[Index], EHalfNaN::KeepPayload);
@@ -171,8 +196,8 @@ void EncodeRGBA16F(void* Dest, const void* Source, int64 Count)
 // Q16 of red.
 void EncodeG16(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
-    uint16* Out = AsWords(Dest);
+    const UnalignedFloat* Src = AsFloats(Source);
+    UnalignedWord* Out = AsWords(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         Out[Index] = Quantize16(Src[Index * 4]);
@@ -182,8 +207,8 @@ void EncodeG16(void* Dest, const void* Source, int64 Count)
 // Red to binary16; every NaN becomes 0x7E00 with its sign.
 void EncodeR16F(void* Dest, const void* Source, int64 Count)
 {
-    const float* Src = AsFloats(Source);
-    uint16* Out = AsWords(Dest);
+    const UnalignedFloat* Src = AsFloats(Source);
+    UnalignedWord* Out = AsWords(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         Out[Index] = FloatToHalf(Src[Index * 4], EHalfNaN::Canonical);
@@ -207,7 +232,7 @@ void EncodeR32F(void* Dest, const void* Source, int64 Count)
 void DecodeG8Linear(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         const float Value = Pixmill::Decode::DivideBy255(Src[Index]);
@@ -219,7 +244,7 @@ void DecodeG8Linear(void* Dest, const void* Source, int64 Count)
 void DecodeG8Srgb(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         const float Value = FLinearColor::sRGBToLinearTable[Src[Index]];
@@ -231,7 +256,7 @@ void DecodeG8Srgb(void* Dest, const void* Source, int64 Count)
 void DecodeG8Pow22(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         const uint8 Grey = Src[Index];
@@ -245,7 +270,7 @@ void DecodeG8Pow22(void* Dest, const void* Source, int64 Count)
 void DecodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     const int64 NumGrouped = Count > 0 ? Count & ~int64{3} : 0;
     for (int64 Index = 0; Index < NumGrouped; ++Index)
     {
@@ -265,7 +290,7 @@ void DecodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
 void DecodeBGRA8Srgb(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     const float* Table = FLinearColor::sRGBToLinearTable;
     for (int64 Index = 0; Index < Count; ++Index)
     {
@@ -279,7 +304,7 @@ void DecodeBGRA8Srgb(void* Dest, const void* Source, int64 Count)
 void DecodeBGRA8Pow22(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         StoreColor(Out + Index * 4, FLinearColor::FromPow22Color(LoadFColor(Src + Index * 4)));
@@ -290,7 +315,7 @@ void DecodeBGRA8Pow22(void* Dest, const void* Source, int64 Count)
 void DecodeBGRE8(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         StoreColor(Out + Index * 4, LoadFColor(Src + Index * 4).FromRGBE());
@@ -300,8 +325,8 @@ void DecodeBGRE8(void* Dest, const void* Source, int64 Count)
 // Each channel divided by 65535 (a true division).
 void DecodeRGBA16(void* Dest, const void* Source, int64 Count)
 {
-    const uint16* Src = AsWords(Source);
-    float* Out = AsFloats(Dest);
+    const UnalignedWord* Src = AsWords(Source);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count * 4; ++Index)
     {
         Out[Index] = Pixmill::Decode::DivideBy65535(Src[Index]);
@@ -311,8 +336,8 @@ void DecodeRGBA16(void* Dest, const void* Source, int64 Count)
 // Exact widening of each half; NaNs get the quiet bit.
 void DecodeRGBA16F(void* Dest, const void* Source, int64 Count)
 {
-    const uint16* Src = AsWords(Source);
-    float* Out = AsFloats(Dest);
+    const UnalignedWord* Src = AsWords(Source);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count * 4; ++Index)
     {
         Out[Index] = Pixmill::Decode::HalfToFloatQuiet(Src[Index]);
@@ -322,8 +347,8 @@ void DecodeRGBA16F(void* Dest, const void* Source, int64 Count)
 // (g / 65535, g / 65535, g / 65535, 1).
 void DecodeG16(void* Dest, const void* Source, int64 Count)
 {
-    const uint16* Src = AsWords(Source);
-    float* Out = AsFloats(Dest);
+    const UnalignedWord* Src = AsWords(Source);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         const float Value = Pixmill::Decode::DivideBy65535(Src[Index]);
@@ -334,8 +359,8 @@ void DecodeG16(void* Dest, const void* Source, int64 Count)
 // (exact widening with the NaN payload kept, +0, +0, 1).
 void DecodeR16F(void* Dest, const void* Source, int64 Count)
 {
-    const uint16* Src = AsWords(Source);
-    float* Out = AsFloats(Dest);
+    const UnalignedWord* Src = AsWords(Source);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         StoreColor(Out + Index * 4, Pixmill::Decode::HalfToFloatKeepNaN(Src[Index]), 0.0f, 0.0f, 1.0f);
@@ -346,7 +371,7 @@ void DecodeR16F(void* Dest, const void* Source, int64 Count)
 void DecodeR32F(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    float* Out = AsFloats(Dest);
+    UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         StoreColor(Out + Index * 4, 0.0f, 0.0f, 0.0f, 1.0f);
@@ -360,11 +385,11 @@ void DecodeR32F(void* Dest, const void* Source, int64 Count)
 void WidenBGRA8ToRGBA16(void* Dest, const void* Source, int64 Count)
 {
     const uint8* Src = AsBytes(Source);
-    uint16* Out = AsWords(Dest);
+    UnalignedWord* Out = AsWords(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
         const uint8* Pixel = Src + Index * 4;
-        uint16* Stored = Out + Index * 4;
+        UnalignedWord* Stored = Out + Index * 4;
         Stored[0] = static_cast<uint16>(Pixel[R8] * 257u);
         Stored[1] = static_cast<uint16>(Pixel[G8] * 257u);
         Stored[2] = static_cast<uint16>(Pixel[B8] * 257u);
@@ -376,12 +401,12 @@ void WidenBGRA8ToRGBA16(void* Dest, const void* Source, int64 Count)
 // of the widening. Stored B, G, R, A.
 void NarrowRGBA16ToBGRA8(void* Dest, const void* Source, int64 Count)
 {
-    const uint16* Src = AsWords(Source);
+    const UnalignedWord* Src = AsWords(Source);
     uint8* Out = AsBytes(Dest);
     const auto Narrow = [](uint32 Value) { return static_cast<uint8>((Value * 255u + 32895u) >> 16); };
     for (int64 Index = 0; Index < Count; ++Index)
     {
-        const uint16* Pixel = Src + Index * 4;
+        const UnalignedWord* Pixel = Src + Index * 4;
         uint8* Stored = Out + Index * 4;
         Stored[B8] = Narrow(Pixel[2]);
         Stored[G8] = Narrow(Pixel[1]);
