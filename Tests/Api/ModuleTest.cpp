@@ -1,5 +1,6 @@
 // The module frame: entry point, categories, allocation routing, check and log conventions.
 #include "HostFixture.h"
+#include "Logging.h"
 #include "ModuleInterface.h"
 
 #include <new>
@@ -28,7 +29,12 @@ TEST_F(ModuleTest, CategoriesExistWithLogVerbosity)
 {
     for (const char* Name : {"LogDDSFile", "LogPixmill", "LogPixmillUtils"})
     {
+        const FLogCategoryBase* Category = FLogCategoryBase::Find(Name);
+        ASSERT_NE(nullptr, Category) << Name;
+        EXPECT_EQ(ELogVerbosity::Log, Category->GetDefaultVerbosity()) << Name;
+        EXPECT_EQ(ELogVerbosity::VeryVerbose, Category->GetCompileTimeVerbosity()) << Name;
         EXPECT_TRUE(Orv::Testing::SetLogVerbosity(Name, 5)) << Name;
+        EXPECT_EQ(5, *reinterpret_cast<const uint8*>(Category)) << Name; // the first byte
     }
     EXPECT_FALSE(Orv::Testing::SetLogVerbosity("LogNothing", 5));
 }
