@@ -67,7 +67,7 @@ TEST_F(ModuleTest, EveryOperatorNewGoesToHostAllocator)
          [](void* P) { ::operator delete(P, std::align_val_t(128), std::nothrow); }, 1, 128},
         {"new[](40, align 32, nothrow)",
          [] { return ::operator new[](40, std::align_val_t(32), std::nothrow); },
-         [](void* P) { ::operator delete[](P, 40, std::align_val_t(32)); }, 40, 32},
+         [](void* P) { ::operator delete[](P, std::align_val_t(32), std::nothrow); }, 40, 32},
     };
     for (const auto& Row : Rows)
     {
