@@ -1,7 +1,19 @@
-# Installation of the libraries, public headers and the CMake package.
+# Installation of the libraries, public headers and the CMake package: find_package(Pixmill) gives
+# Pixmill::Pixmill, Orv::Core and Orv::Color as imported targets.
 include(CMakePackageConfigHelpers)
 
-install(TARGETS OrvCore OrvColor Pixmill EXPORT PixmillTargets
+set(PIXMILL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Pixmill)
+
+# The three libraries sit side by side: each finds its siblings next to itself, wherever the
+# prefix is moved to. TBB, a private dependency of OrvCore, is found through the system's paths.
+set_target_properties(OrvCore OrvColor Pixmill PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+# The host layer and the library are exported in two sets so that each keeps its own namespace.
+install(TARGETS OrvCore OrvColor EXPORT OrvTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS Pixmill EXPORT PixmillTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -9,10 +21,11 @@ install(DIRECTORY Runtime/Pixmill/Public/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR
 install(DIRECTORY Host/Core/Public/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orv/Core FILES_MATCHING PATTERN "*.h")
 install(DIRECTORY Host/Color/Public/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Orv/Color FILES_MATCHING PATTERN "*.h")
 
-install(EXPORT PixmillTargets NAMESPACE Orv:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Pixmill)
+install(EXPORT OrvTargets NAMESPACE Orv:: DESTINATION ${PIXMILL_INSTALL_CMAKEDIR})
+install(EXPORT PixmillTargets NAMESPACE Pixmill:: DESTINATION ${PIXMILL_INSTALL_CMAKEDIR})
 configure_package_config_file(cmake/PixmillConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/PixmillConfig.cmake
-                              INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Pixmill)
+                              INSTALL_DESTINATION ${PIXMILL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/PixmillConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/PixmillConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/PixmillConfigVersion.cmake
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Pixmill)
+        DESTINATION ${PIXMILL_INSTALL_CMAKEDIR})

@@ -8,9 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+
 namespace
 {
 constexpr uint32 DefaultAlignment = 16;
+
+// Large blocks (whole images, DDS pixel storage) are filled right after allocation, and first
+// touch of fresh pages costs as much as the copy itself at 4 KiB a fault. Aligning them to 2 MiB
+// and asking for transparent huge pages makes that one fault per 2 MiB. The block stays an
+// ordinary C-library allocation, released with free.
+constexpr uint64 HugePageThreshold = uint64{4} << 20;
+constexpr uint32 HugePageSize = 2u << 20;
 
 [[noreturn]] void OutOfMemory(uint64 Size, uint32 Alignment)
 {
@@ -28,6 +37,11 @@ void* FMemory::Malloc(uint64 Size, uint32 Alignment)
         Orv::Testing::Private::RecordMalloc(Size, Alignment);
     }
     uint32 EffectiveAlignment = Alignment < DefaultAlignment ? DefaultAlignment : Alignment;
+    const bool bHuge = Size >= HugePageThreshold;
+    if (bHuge && EffectiveAlignment < HugePageSize)
+    {
+        EffectiveAlignment = HugePageSize;
+    }
     if ((EffectiveAlignment & (EffectiveAlignment - 1)) != 0)
     {
         OutOfMemory(Size, Alignment);
@@ -38,6 +52,13 @@ void* FMemory::Malloc(uint64 Size, uint32 Alignment)
     {
         OutOfMemory(Size, Alignment);
     }
+#if defined(MADV_HUGEPAGE)
+    if (bHuge)
+    {
+        // Advice only: where huge pages are off or unavailable the block works the same.
+        (void)madvise(Block, static_cast<size_t>(Size), MADV_HUGEPAGE);
+    }
+#endif
     return Block;
 }
 

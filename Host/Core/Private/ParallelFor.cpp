@@ -9,6 +9,53 @@
 #include <tbb/task_arena.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
+
+// ThreadSanitizer cannot see inside the prebuilt scheduler library, so it would take the
+// scheduler's own hand-offs for races and hide the real ones behind suppressions. Sanitized
+// builds therefore run the jobs of a call on plain threads of their own, which it sees whole.
+#if defined(__SANITIZE_THREAD__)
+#define ORV_PARALLEL_FOR_OWN_THREADS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORV_PARALLEL_FOR_OWN_THREADS 1
+#endif
+#endif
+#ifndef ORV_PARALLEL_FOR_OWN_THREADS
+#define ORV_PARALLEL_FOR_OWN_THREADS 0
+#endif
+
+namespace
+{
+#if ORV_PARALLEL_FOR_OWN_THREADS
+void RunOnOwnThreads(int32 Num, TFunctionRef<void(int32)> Body)
+{
+    std::atomic<int32> NextIndex{0};
+    auto Worker = [&] {
+        // Relaxed: the counter must not order one job after another, or a race between jobs
+        // would go unseen.
+        for (int32 Index = NextIndex.fetch_add(1, std::memory_order_relaxed); Index < Num;
+             Index = NextIndex.fetch_add(1, std::memory_order_relaxed))
+        {
+            Body(Index);
+        }
+    };
+    const int32 Concurrency = tbb::this_task_arena::max_concurrency();
+    const int32 NumHelpers = (Num < Concurrency ? Num : Concurrency) - 1;
+    std::vector<std::thread> Helpers;
+    for (int32 Helper = 0; Helper < NumHelpers; ++Helper)
+    {
+        Helpers.emplace_back(Worker);
+    }
+    Worker();
+    for (std::thread& Helper : Helpers)
+    {
+        Helper.join();
+    }
+}
+#endif
+} // namespace
 
 FTaskGraphInterface& FTaskGraphInterface::Get()
 {
@@ -46,6 +93,11 @@ void ParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, TFunc
         }
         return;
     }
+
+#if ORV_PARALLEL_FOR_OWN_THREADS
+    RunOnOwnThreads(Num, Body);
+    return;
+#endif
 
     // Unbalanced work gets one index per task; otherwise the batch size is a floor for the grain.
     const bool bOneIndexPerTask = (static_cast<int32>(Flags) & static_cast<int32>(EParallelForFlags::Unbalanced)) != 0;

@@ -15,4 +15,33 @@ uint8 EncodeSrgbChannel(const float* Thresholds, float Value);
 
 // The double-precision IEC 61966-2-1 encode that defines the thresholds.
 double SrgbEncodeReference(double Linear);
+
+// A direct lookup for the SIMD encoder: the float bit patterns of [2^-13, 1) fall into buckets of
+// 2^16 consecutive patterns, and no bucket contains more than one threshold (the curve rises by
+// less than one code across any of them), so a channel's code is BaseCode[b] plus one when the
+// value reaches NextThreshold[b]. Below 2^-13 every code is 0; from 1.0 to +infinity it is 255.
+struct FSrgbEncodeBuckets
+{
+    static constexpr uint32 FirstBits = 0x39000000u; // 2^-13
+    static constexpr uint32 EndBits = 0x3F800000u;   // 1.0
+    static constexpr uint32 BucketShift = 16;
+    static constexpr int32 NumBuckets = static_cast<int32>((EndBits - FirstBits) >> BucketShift);
+
+    int32 BaseCode[NumBuckets];
+    float NextThreshold[NumBuckets];
+    // False if the property above failed to hold when the table was built: SIMD is not used then.
+    bool bExact;
+};
+
+// Built once, on first use, from the thresholds.
+const FSrgbEncodeBuckets& GetSrgbEncodeBuckets();
+
+#if PIXMILL_WITH_SIMD
+namespace Avx2
+{
+// Encodes the first Count - Count % 8 colours (R, G, B, A floats in, B, G, R, A bytes out) and
+// returns how many it encoded.
+int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets);
+} // namespace Avx2
+#endif
 } // namespace Orv::Core::Private

@@ -39,7 +39,8 @@ struct FMallocRecord
 
 // From construction to destruction, records from every thread every failed check, every log
 // line its category let through, every parallel-for call and every FMemory::Malloc. While one
-// exists, failed checks are not printed and ask for no trap. Only one exists at a time.
+// exists, failed checks and recorded log lines are not printed, and checks ask for no trap.
+// Only one exists at a time.
 class ORV_CORE_API FHostRecorder
 {
 public:
@@ -65,6 +66,10 @@ ORV_CORE_API void SetWorkerCountOverride(int32 Count);
 
 // False makes every parallel-for run on the calling thread, in increasing order.
 ORV_CORE_API void SetThreadingEnabled(bool bEnabled);
+
+// False keeps ConvertFLinearColorsToFColorSRGB on its scalar form (true: the fastest form the CPU
+// supports). Returns whether a SIMD form exists and is used when allowed.
+ORV_CORE_API bool SetSrgbEncoderSimdAllowed(bool bAllowed);
 
 // False when no category has that name.
 ORV_CORE_API bool SetLogVerbosity(const char* CategoryName, int32 Verbosity);

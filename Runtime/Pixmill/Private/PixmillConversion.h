@@ -1,0 +1,14 @@
+// What the conversion entry points share with the other operations that allocate a destination.
+#pragma once
+
+#include "Pixmill.h"
+
+namespace Pixmill
+{
+// A requested Pow22 destination becomes sRGB (with a warning when LogPixmill admits it) unless
+// the source is Pow22 itself: 8-bit data is only ever written with the sRGB curve.
+EGammaSpace ApplyPow22DestinationRule(EGammaSpace SourceGammaSpace, EGammaSpace DestGammaSpace);
+
+// The warning of the rule, also logged when a Pow22 destination reaches the encode kernels.
+void LogPow22DestinationWarning();
+} // namespace Pixmill

@@ -1,0 +1,307 @@
+// The conversion hub: gamma repairs, byte copies, the choice of a one-pass kernel or two passes
+// through linear float, the parallel kernel runs, and the FImage members built on them.
+#include "PixmillConversion.h"
+#include "PixmillPrivate.h"
+
+#include "ImageParallelFor.h"
+#include "Kernels/PixelKernels.h"
+#include "ParallelFor.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+
+using Pixmill::Kernels::EPixelKernel;
+
+// Only G8 and BGRA8 carry a gamma space other than Linear.
+bool CanCarryGamma(ERawImageFormat::Type Format)
+{
+    return Format == ERawImageFormat::G8 || Format == ERawImageFormat::BGRA8;
+}
+
+// Each is -1 for no kernel: the choice has then reported what it had to and nothing is written.
+constexpr int32 NoKernel = -1;
+
+int32 KernelIndex(EPixelKernel Kernel)
+{
+    return static_cast<int32>(Kernel);
+}
+
+int32 ChooseEncodeKernel(ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace)
+{
+    // Every non-Linear gamma, Pow22 and the invalid values included, is written with the sRGB curve.
+    const bool bLinear = DestGammaSpace == EGammaSpace::Linear;
+    switch (DestFormat)
+    {
+    case ERawImageFormat::G8:
+        return KernelIndex(bLinear ? EPixelKernel::EncodeG8Linear : EPixelKernel::EncodeG8Srgb);
+    case ERawImageFormat::BGRA8:
+        return KernelIndex(bLinear ? EPixelKernel::EncodeBGRA8Linear : EPixelKernel::EncodeBGRA8Srgb);
+    case ERawImageFormat::BGRE8:
+        return KernelIndex(EPixelKernel::EncodeBGRE8);
+    case ERawImageFormat::RGBA16:
+        return KernelIndex(EPixelKernel::EncodeRGBA16);
+    case ERawImageFormat::RGBA16F:
+        return KernelIndex(EPixelKernel::EncodeRGBA16F);
+    case ERawImageFormat::G16:
+        return KernelIndex(EPixelKernel::EncodeG16);
+    case ERawImageFormat::R16F:
+        return KernelIndex(EPixelKernel::EncodeR16F);
+    case ERawImageFormat::R32F:
+        return KernelIndex(EPixelKernel::EncodeR32F);
+    default:
+        PIXMILL_CHECK(0);
+        return NoKernel;
+    }
+}
+
+int32 ChooseDecodeKernel(ERawImageFormat::Type SourceFormat, EGammaSpace SourceGammaSpace)
+{
+    const auto ByGamma = [SourceGammaSpace](EPixelKernel Linear, EPixelKernel Pow22, EPixelKernel Srgb) {
+        switch (SourceGammaSpace)
+        {
+        case EGammaSpace::Linear:
+            return KernelIndex(Linear);
+        case EGammaSpace::Pow22:
+            return KernelIndex(Pow22);
+        case EGammaSpace::sRGB:
+            return KernelIndex(Srgb);
+        default:
+            return NoKernel;
+        }
+    };
+    switch (SourceFormat)
+    {
+    case ERawImageFormat::G8:
+        return ByGamma(EPixelKernel::DecodeG8Linear, EPixelKernel::DecodeG8Pow22, EPixelKernel::DecodeG8Srgb);
+    case ERawImageFormat::BGRA8:
+        return ByGamma(EPixelKernel::DecodeBGRA8Linear, EPixelKernel::DecodeBGRA8Pow22, EPixelKernel::DecodeBGRA8Srgb);
+    case ERawImageFormat::BGRE8:
+        return KernelIndex(EPixelKernel::DecodeBGRE8);
+    case ERawImageFormat::RGBA16:
+        return KernelIndex(EPixelKernel::DecodeRGBA16);
+    case ERawImageFormat::RGBA16F:
+        return KernelIndex(EPixelKernel::DecodeRGBA16F);
+    case ERawImageFormat::G16:
+        return KernelIndex(EPixelKernel::DecodeG16);
+    case ERawImageFormat::R16F:
+        return KernelIndex(EPixelKernel::DecodeR16F);
+    case ERawImageFormat::R32F:
+        return KernelIndex(EPixelKernel::DecodeR32F);
+    default:
+        PIXMILL_CHECK(0);
+        return NoKernel;
+    }
+}
+
+// What the two-pass path is chosen by: no one-pass kernel joins the pair.
+constexpr int32 TwoPasses = -2;
+
+// The path rules in order, the first match winning (after the gamma repairs, so only G8 and
+// BGRA8 carry a gamma space other than Linear here).
+int32 ChooseKernel(const FImageView& SrcImage, const FImageView& DestImage)
+{
+    const ERawImageFormat::Type SrcFormat = SrcImage.Format;
+    const ERawImageFormat::Type DestFormat = DestImage.Format;
+    if (SrcFormat == ERawImageFormat::RGBA32F)
+    {
+        if (DestImage.GammaSpace == EGammaSpace::Pow22)
+        {
+            Pixmill::LogPow22DestinationWarning();
+        }
+        if (DestFormat == ERawImageFormat::RGBA32F)
+        {
+            PIXMILL_CHECK(0);
+            return NoKernel;
+        }
+        return ChooseEncodeKernel(DestFormat, DestImage.GammaSpace);
+    }
+    if (DestFormat == ERawImageFormat::RGBA32F)
+    {
+        return ChooseDecodeKernel(SrcFormat, SrcImage.GammaSpace);
+    }
+    const bool bEqualGamma = SrcImage.GammaSpace == DestImage.GammaSpace;
+    if (SrcFormat == ERawImageFormat::BGRA8 && SrcImage.GammaSpace == EGammaSpace::Linear &&
+        DestFormat == ERawImageFormat::RGBA16)
+    {
+        return KernelIndex(EPixelKernel::WidenBGRA8ToRGBA16);
+    }
+    if (SrcFormat == ERawImageFormat::RGBA16 && DestFormat == ERawImageFormat::BGRA8 &&
+        DestImage.GammaSpace == EGammaSpace::Linear)
+    {
+        return KernelIndex(EPixelKernel::NarrowRGBA16ToBGRA8);
+    }
+    if (SrcFormat == ERawImageFormat::BGRA8 && DestFormat == ERawImageFormat::G8 && bEqualGamma)
+    {
+        return KernelIndex(EPixelKernel::RedBGRA8ToG8);
+    }
+    if (SrcFormat == ERawImageFormat::G8 && DestFormat == ERawImageFormat::BGRA8 && bEqualGamma)
+    {
+        return KernelIndex(EPixelKernel::GreyG8ToBGRA8);
+    }
+    return TwoPasses;
+}
+
+// Runs one kernel over the pixel job split. The table is read once per conversion so that every
+// job of one call uses the same forms, and the kernel is called once per job span.
+void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestImage, int64 NumPixels,
+               int32 NumJobs, int64 PixelsPerJob)
+{
+    const Pixmill::Kernels::FPixelKernel Function = Pixmill::Kernels::GetActiveTable().Kernels[Kernel];
+    const int64 SrcBytesPerPixel = ERawImageFormat::GetBytesPerPixel(SrcImage.Format);
+    const int64 DestBytesPerPixel = ERawImageFormat::GetBytesPerPixel(DestImage.Format);
+    uint8* const Dest = static_cast<uint8*>(DestImage.RawData);
+    const uint8* const Source = static_cast<const uint8*>(SrcImage.RawData);
+    ParallelFor(
+        u"Texture.CopyImage.PF", NumJobs, PixmillParallelForMinBatchSize,
+        [=](int32 JobIndex) {
+            const int64 Start = static_cast<int64>(JobIndex) * PixelsPerJob;
+            const int64 End = Start + PixelsPerJob < NumPixels ? Start + PixelsPerJob : NumPixels;
+            if (Start < End)
+            {
+                Function(Dest + Start * DestBytesPerPixel, Source + Start * SrcBytesPerPixel, End - Start);
+            }
+        },
+        EParallelForFlags::Unbalanced);
+}
+
+void ConvertInTwoPasses(const FImageView& SrcImage, const FImageView& DestImage)
+{
+    FImage Linear(SrcImage.SizeX, SrcImage.SizeY, SrcImage.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    FPixmill::CopyImage(SrcImage, Linear);
+    FPixmill::CopyImage(Linear, DestImage);
+}
+
+// A view of the image's pixels that stays valid only as long as its storage is not reallocated.
+FImageView ViewOf(const FImage& Image)
+{
+    return FImageView(Image);
+}
+
+// True when the bytes a view describes overlap the storage of Image.
+bool Overlaps(const FImageView& View, const FImage& Image)
+{
+    const int64 Bytes = View.GetImageSizeBytes();
+    if (View.RawData == nullptr || Image.RawData.Num() == 0 || Bytes <= 0)
+    {
+        return false;
+    }
+    const uint8* const ViewStart = static_cast<const uint8*>(View.RawData);
+    const uint8* const ImageStart = Image.RawData.GetData();
+    return ViewStart < ImageStart + Image.RawData.Num() && ImageStart < ViewStart + Bytes;
+}
+} // namespace
+
+void Pixmill::LogPow22DestinationWarning()
+{
+    PIXMILL_LOG(LogPixmill, Warning,
+                "Pow22 should not be used as a Dest GammaSpace.  Pow22 Source should encode to sRGB Dest.");
+}
+
+EGammaSpace Pixmill::ApplyPow22DestinationRule(EGammaSpace SourceGammaSpace, EGammaSpace DestGammaSpace)
+{
+    if (DestGammaSpace == EGammaSpace::Pow22 && SourceGammaSpace != EGammaSpace::Pow22)
+    {
+        LogPow22DestinationWarning();
+        return EGammaSpace::sRGB;
+    }
+    return DestGammaSpace;
+}
+
+void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage)
+{
+    if (SrcImage.GammaSpace != EGammaSpace::Linear && !CanCarryGamma(SrcImage.Format))
+    {
+        PIXMILL_LOG(LogPixmill, Warning, "CopyImage: SrcImage has invalid gamma settings %s %s",
+                    ERawImageFormat::GetName(SrcImage.Format), GammaSpaceName(SrcImage.GammaSpace));
+        FImageView RepairedSrc = SrcImage;
+        RepairedSrc.GammaSpace = EGammaSpace::Linear;
+        CopyImage(RepairedSrc, DestImage);
+        return;
+    }
+    if (DestImage.GammaSpace != EGammaSpace::Linear && !CanCarryGamma(DestImage.Format))
+    {
+        PIXMILL_LOG(LogPixmill, Warning, "CopyImage: DestImage has invalid gamma settings %s %s",
+                    ERawImageFormat::GetName(DestImage.Format), GammaSpaceName(DestImage.GammaSpace));
+        FImageView RepairedDest = DestImage;
+        RepairedDest.GammaSpace = EGammaSpace::Linear;
+        CopyImage(SrcImage, RepairedDest);
+        return;
+    }
+
+    PIXMILL_CHECK(SrcImage.IsImageInfoValid());
+    PIXMILL_CHECK(DestImage.IsImageInfoValid());
+    PIXMILL_CHECK(SrcImage.GetNumPixels() == DestImage.GetNumPixels());
+
+    if (SrcImage.Format == DestImage.Format && SrcImage.GammaSpace == DestImage.GammaSpace)
+    {
+        const int64 Bytes = SrcImage.GetImageSizeBytes();
+        PIXMILL_CHECK(DestImage.GetImageSizeBytes() == Bytes);
+        // Copying the source's bytes into a smaller destination would write past it.
+        if (Bytes > 0 && DestImage.GetImageSizeBytes() >= Bytes)
+        {
+            std::memcpy(DestImage.RawData, SrcImage.RawData, static_cast<size_t>(Bytes));
+        }
+        return;
+    }
+
+    // Every path below writes the source's pixel count into the destination: refuse one that
+    // holds fewer pixels (or a source whose size is negative or overflows) after the reports.
+    const int64 NumPixels = SrcImage.GetNumPixels();
+    if (NumPixels < 0 || DestImage.GetNumPixels() < NumPixels)
+    {
+        return;
+    }
+
+    PIXMILL_LOG(LogPixmill, Verbose, "CopyImage: %s %s -> %s %s %dx%d", ERawImageFormat::GetName(SrcImage.Format),
+                GammaSpaceName(SrcImage.GammaSpace), ERawImageFormat::GetName(DestImage.Format),
+                GammaSpaceName(DestImage.GammaSpace), SrcImage.SizeX, SrcImage.SizeY);
+
+    int64 PixelsPerJob = 0;
+    const int32 NumJobs = ImageParallelForComputeNumJobsForPixels(PixelsPerJob, NumPixels);
+
+    const int32 Kernel = ChooseKernel(SrcImage, DestImage);
+    if (Kernel == TwoPasses)
+    {
+        ConvertInTwoPasses(SrcImage, DestImage);
+    }
+    else if (Kernel != NoKernel)
+    {
+        RunKernel(Kernel, SrcImage, DestImage, NumPixels, NumJobs, PixelsPerJob);
+    }
+}
+
+void FImage::ChangeFormat(ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace)
+{
+    if (Format == DestFormat && (GammaSpace == DestGammaSpace || !CanCarryGamma(DestFormat)))
+    {
+        return;
+    }
+    const EGammaSpace ResultGammaSpace = Pixmill::ApplyPow22DestinationRule(GammaSpace, DestGammaSpace);
+    FImage Converted(SizeX, SizeY, NumSlices, DestFormat, ResultGammaSpace);
+    FPixmill::CopyImage(ViewOf(*this), ViewOf(Converted));
+    Swap(Converted);
+}
+
+void FImageView::CopyTo(FImage& DestImage, ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace) const
+{
+    // Re-initialising DestImage may free the pixels this view reads; convert into a fresh image
+    // then and replace DestImage's storage only afterwards.
+    if (Overlaps(*this, DestImage))
+    {
+        FImage Result;
+        CopyTo(Result, DestFormat, DestGammaSpace);
+        DestImage.Swap(Result);
+        return;
+    }
+    const EGammaSpace ResultGammaSpace = Pixmill::ApplyPow22DestinationRule(GammaSpace, DestGammaSpace);
+    DestImage.Init(SizeX, SizeY, NumSlices, DestFormat, ResultGammaSpace);
+    FPixmill::CopyImage(*this, ViewOf(DestImage));
+}
+
+void FImage::CopyTo(FImage& DestImage, ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace) const
+{
+    ViewOf(*this).CopyTo(DestImage, DestFormat, DestGammaSpace);
+}
