@@ -88,8 +88,10 @@ void Orv::Logging::Private::BasicLog(const FLogCategoryBase& Category, const FSt
     const std::string CategoryName = Category.GetName().ToString();
     if (Orv::Testing::Private::GRecorderActive.load(std::memory_order_relaxed))
     {
+        // A recorder takes the line instead of standard error, so that tests stay readable.
         Orv::Testing::Private::RecordLog(CategoryName.c_str(), Record->Verbosity,
                                          Orv::Core::Private::Utf16ToUtf8(Record->Format), Message);
+        return;
     }
     std::string Line = CategoryName + ": " + VerbosityName(Record->Verbosity) + ": " + Message + "\n";
     std::fwrite(Line.data(), 1, Line.size(), stderr);

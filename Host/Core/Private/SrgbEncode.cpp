@@ -13,6 +13,9 @@
 #include "LinearColor.h"
 
 #include <atomic>
+#if PIXMILL_WITH_SIMD
+#include <cpuid.h>
+#endif
 #include <bit>
 #include <cmath>
 
@@ -116,12 +119,23 @@ namespace
 std::atomic<bool> GSrgbEncoderSimdAllowed{true};
 
 #if PIXMILL_WITH_SIMD
+// F16C and LZCNT from CPUID directly: not every compiler's __builtin_cpu_supports names them.
+bool CpuHasF16CAndLzcnt()
+{
+    unsigned int Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+    if (__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) == 0 || (Ecx & (1u << 29)) == 0) // F16C
+    {
+        return false;
+    }
+    return __get_cpuid(0x80000001u, &Eax, &Ebx, &Ecx, &Edx) != 0 && (Ecx & (1u << 5)) != 0; // LZCNT
+}
+
 bool CpuHasAvx2()
 {
     // The SIMD files may use every extension they are compiled for.
-    static const bool bHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c") &&
-                             __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
-                             __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    static const bool bHas = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                             __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                             __builtin_cpu_supports("popcnt") && CpuHasF16CAndLzcnt();
     return bHas;
 }
 #endif

@@ -39,7 +39,8 @@ struct FMallocRecord
 
 // From construction to destruction, records from every thread every failed check, every log
 // line its category let through, every parallel-for call and every FMemory::Malloc. While one
-// exists, failed checks are not printed and ask for no trap. Only one exists at a time.
+// exists, failed checks and recorded log lines are not printed, and checks ask for no trap.
+// Only one exists at a time.
 class ORV_CORE_API FHostRecorder
 {
 public:

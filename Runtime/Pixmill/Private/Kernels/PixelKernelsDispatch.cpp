@@ -2,12 +2,28 @@
 #include "Kernels/PixelKernels.h"
 
 #include <atomic>
+#if PIXMILL_WITH_SIMD
+#include <cpuid.h>
+#endif
 
 namespace
 {
 using Pixmill::Kernels::FPixelKernelTable;
 
 constexpr int32 MaxTables = 2;
+
+#if PIXMILL_WITH_SIMD
+// F16C and LZCNT from CPUID directly: not every compiler's __builtin_cpu_supports names them.
+bool CpuHasF16CAndLzcnt()
+{
+    unsigned int Eax = 0, Ebx = 0, Ecx = 0, Edx = 0;
+    if (__get_cpuid(1, &Eax, &Ebx, &Ecx, &Edx) == 0 || (Ecx & (1u << 29)) == 0) // F16C
+    {
+        return false;
+    }
+    return __get_cpuid(0x80000001u, &Eax, &Ebx, &Ecx, &Edx) != 0 && (Ecx & (1u << 5)) != 0; // LZCNT
+}
+#endif
 
 struct FSupportedTables
 {
@@ -20,8 +36,8 @@ struct FSupportedTables
 #if PIXMILL_WITH_SIMD
         // Every extension the SIMD files are compiled for must be present, not only AVX2: the
         // compiler may use any of them.
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("f16c") && __builtin_cpu_supports("fma") &&
-            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt"))
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
+            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt") && CpuHasF16CAndLzcnt())
         {
             Tables[Num++] = &Pixmill::Kernels::Avx2::GetTable();
         }

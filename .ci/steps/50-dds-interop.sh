@@ -1,0 +1,13 @@
+# Our DDS writer against independent readers: the DDSInterop test binary writes a set of files
+# (both header variants, 8-bit, luminance, BC1, float, mip chains, cube maps), then the Debian
+# builds of the Python Imaging Library, ImageMagick and OpenImageIO read them and must show the
+# same shape and pixels. The packages come from .ci/packages/dds-interop.txt.
+set -euo pipefail
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$PIXMILL_JOBS" --target DDSInteropTests
+Samples=build/default/dds-interop
+rm -rf "$Samples"
+mkdir -p "$Samples"
+PIXMILL_DDS_SAMPLES_DIR="$Samples" build/default/Tests/DDSInterop/DDSInteropTests \
+  --gtest_filter='WriterSamplesTest.*' --gtest_brief=1
+/usr/bin/python3 Tests/DDSInterop/check-independent-readers.py "$Samples"

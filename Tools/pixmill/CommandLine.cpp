@@ -1,0 +1,156 @@
+// The argument parser and the help layout shared by every command.
+#include "CommandLine.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Pixmill::Tool
+{
+namespace
+{
+constexpr FOptionSpec GCommonOptions[] = {
+    {"--help", nullptr, "show this help and exit"},
+    {"--verbose", nullptr, "show the library's own messages as they occur"},
+};
+
+const FOptionSpec* FindOption(const FCommand& Command, const std::string& Name)
+{
+    for (std::span<const FOptionSpec> Options : {Command.Options, std::span<const FOptionSpec>(GCommonOptions)})
+    {
+        for (const FOptionSpec& Option : Options)
+        {
+            if (Name == Option.Name)
+            {
+                return &Option;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void AppendOptionLines(std::string& Text, std::span<const FOptionSpec> Options)
+{
+    for (const FOptionSpec& Option : Options)
+    {
+        std::string Left = std::string("  ") + Option.Name;
+        if (Option.ValueName != nullptr)
+        {
+            Left += std::string(" ") + Option.ValueName;
+        }
+        Left.resize(std::max<size_t>(Left.size() + 2, 26), ' ');
+        Text += Left + Option.Help + "\n";
+    }
+}
+} // namespace
+
+bool FParsedArguments::Has(const char* Name) const
+{
+    return Values.count(Name) != 0 || std::find(Switches.begin(), Switches.end(), Name) != Switches.end();
+}
+
+std::string FParsedArguments::Get(const char* Name, const std::string& Default) const
+{
+    const auto Found = Values.find(Name);
+    return Found == Values.end() ? Default : Found->second;
+}
+
+std::span<const FOptionSpec> CommonOptions()
+{
+    return GCommonOptions;
+}
+
+bool ParseArguments(const FCommand& Command, std::span<const std::string> Arguments, FParsedArguments& Out,
+                    std::string& OutError)
+{
+    Out = FParsedArguments();
+    bool bOptionsEnded = false;
+    for (size_t Index = 0; Index < Arguments.size(); ++Index)
+    {
+        const std::string& Word = Arguments[Index];
+        if (bOptionsEnded || Word.size() < 2 || Word[0] != '-')
+        {
+            Out.Positionals.push_back(Word); // "-" alone is a positional as well
+            continue;
+        }
+        if (Word == "--")
+        {
+            bOptionsEnded = true;
+            continue;
+        }
+        std::string Name = Word;
+        std::string Value;
+        bool bInlineValue = false;
+        const size_t Equals = Word.find('=');
+        if (Word.compare(0, 2, "--") == 0 && Equals != std::string::npos)
+        {
+            Name = Word.substr(0, Equals);
+            Value = Word.substr(Equals + 1);
+            bInlineValue = true;
+        }
+        if (Name == "-h")
+        {
+            Name = "--help";
+        }
+        const FOptionSpec* Option = FindOption(Command, Name);
+        if (Option == nullptr)
+        {
+            OutError = "unknown option '" + Name + "'";
+            return false;
+        }
+        if (Out.Has(Option->Name))
+        {
+            OutError = "option '" + Name + "' given twice";
+            return false;
+        }
+        if (Option->ValueName == nullptr)
+        {
+            if (bInlineValue)
+            {
+                OutError = "option '" + Name + "' takes no value";
+                return false;
+            }
+            Out.Switches.push_back(Option->Name);
+            continue;
+        }
+        if (!bInlineValue)
+        {
+            if (Index + 1 >= Arguments.size())
+            {
+                OutError = "option '" + Name + "' needs a value (" + Option->ValueName + ")";
+                return false;
+            }
+            Value = Arguments[++Index];
+        }
+        Out.Values[Option->Name] = Value;
+    }
+
+    if (Out.Has("--help"))
+    {
+        return true; // help needs no positionals
+    }
+    const int NumPositionals = static_cast<int>(Out.Positionals.size());
+    if (NumPositionals < Command.MinPositionals)
+    {
+        OutError = NumPositionals == 0 ? "missing file operand" : "missing file operand after '" +
+                                                                     Out.Positionals.back() + "'";
+        return false;
+    }
+    if (Command.MaxPositionals >= 0 && NumPositionals > Command.MaxPositionals)
+    {
+        OutError = "unexpected operand '" + Out.Positionals[static_cast<size_t>(Command.MaxPositionals)] + "'";
+        return false;
+    }
+    return true;
+}
+
+std::string FormatCommandHelp(const FCommand& Command)
+{
+    std::string Text = std::string("Usage: pixmill ") + Command.Name + " " + Command.Synopsis + "\n\n";
+    Text += Command.Description;
+    Text += "\nOptions:\n";
+    AppendOptionLines(Text, Command.Options);
+    AppendOptionLines(Text, GCommonOptions);
+    Text += "\nExit status: 0 on success, 1 when an input or a value is wrong, 2 on a usage mistake.\n";
+    return Text;
+}
+} // namespace Pixmill::Tool

@@ -1,0 +1,205 @@
+// pixmill preview: one mip (or a cube map's six faces as a cross) as an 8-bit sRGB PNG.
+#include "Commands.h"
+
+#include "FileIO.h"
+#include "FormatNames.h"
+#include "PngWriter.h"
+
+#include <cstring>
+
+namespace Pixmill::Tool
+{
+namespace
+{
+using namespace Orv::DDS;
+
+constexpr FOptionSpec GOptions[] = {
+    {"--mip", "N", "mip level to show (default 0, the largest)"},
+    {"--slice", "N", "array element, depth slice of a volume, or cube with --cross (default 0)"},
+    {"--cross", nullptr, "lay a cube map's six faces out as a horizontal cross"},
+    {"--opaque", nullptr, "ignore alpha: write every pixel fully opaque"},
+};
+
+// Where each face of a cube (+X, -X, +Y, -Y, +Z, -Z) sits in a cross four faces wide and three
+// high, as (column, row):
+//          +Y
+//      -X  +Z  +X  -Z
+//          -Y
+constexpr uint32 CrossCells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
+
+// An RGBA8 canvas with every pixel transparent black.
+struct FCanvas
+{
+    uint32 Width = 0;
+    uint32 Height = 0;
+    std::vector<uint8_t> Pixels;
+
+    FCanvas(uint32 InWidth, uint32 InHeight)
+        : Width(InWidth), Height(InHeight), Pixels(static_cast<size_t>(InWidth) * InHeight * 4, 0)
+    {
+    }
+
+    // Copies one slice of a BGRA8 image to (Left, Top), reordering its bytes to R, G, B, A.
+    void Place(const FImageView& Slice, uint32 Left, uint32 Top, bool bOpaque)
+    {
+        const uint8* Source = static_cast<const uint8*>(Slice.RawData);
+        for (int32 Y = 0; Y < Slice.SizeY; ++Y)
+        {
+            uint8_t* Target = &Pixels[((static_cast<size_t>(Top) + static_cast<size_t>(Y)) * Width + Left) * 4];
+            for (int32 X = 0; X < Slice.SizeX; ++X, Source += 4, Target += 4)
+            {
+                Target[0] = Source[2];
+                Target[1] = Source[1];
+                Target[2] = Source[0];
+                Target[3] = bOpaque ? 255 : Source[3];
+            }
+        }
+    }
+};
+
+// The mip in 8-bit sRGB: HDR values above 1 are clamped by the encoding.
+bool ReadDisplayImage(const std::string& Path, const FDDSFile& File, const FMipImageSource& Source, int32 MipIndex,
+                      FImage& OutImage)
+{
+    FImage Image;
+    if (!ReadMipImage(Path, File, Source, MipIndex, Image))
+    {
+        return false;
+    }
+    Image.CopyTo(OutImage, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+    return true;
+}
+
+bool ParseIndexOption(const FParsedArguments& Arguments, const char* Name, uint32& OutValue)
+{
+    OutValue = 0;
+    if (Arguments.Has(Name) && !ParseNumber(Arguments.Get(Name), 0xFFFFFFFFu, OutValue))
+    {
+        ReportProblem("preview", std::string("invalid ") + Name + " '" + Arguments.Get(Name) +
+                                     "'; give a whole number from 0");
+        return false;
+    }
+    return true;
+}
+
+// Reports "mip 7 does not exist (there are mips 0 to 6)" and returns true for a Value of Count or more.
+bool OutOfRange(const std::string& Path, const char* What, uint32 Value, uint32 Count, const char* Unit)
+{
+    if (Value < Count)
+    {
+        return false;
+    }
+    const std::string Valid = Count == 1 ? std::string("there is only ") + Unit + " 0"
+                                         : std::string("there are ") + Unit + "s 0 to " + std::to_string(Count - 1);
+    ReportProblem(Path, std::string(What) + " " + std::to_string(Value) + " does not exist (" + Valid + ")");
+    return true;
+}
+
+EExitCode RunPreview(const FParsedArguments& Arguments)
+{
+    const std::string& Path = Arguments.Positionals[0];
+    const std::string& Output = Arguments.Positionals[1];
+    uint32 Level = 0;
+    uint32 Slice = 0;
+    if (!ParseIndexOption(Arguments, "--mip", Level) || !ParseIndexOption(Arguments, "--slice", Slice))
+    {
+        return EExitCode::InputProblem;
+    }
+    const bool bCross = Arguments.Has("--cross");
+    const bool bOpaque = Arguments.Has("--opaque");
+
+    const FDDSFilePtr File = LoadDDSFile(Path);
+    FMipImageSource Source;
+    if (File == nullptr || !PrepareMipImages(Path, *File, Source) || OutOfRange(Path, "mip", Level, File->MipCount, "mip"))
+    {
+        return EExitCode::InputProblem;
+    }
+
+    FImage Display;
+    std::vector<uint8_t> Png;
+    std::string Reason;
+    if (bCross)
+    {
+        if ((File->Flags & DDSFlagCubemap) == 0)
+        {
+            ReportProblem(Path, "--cross needs a cube map, and this file is not one");
+            return EExitCode::InputProblem;
+        }
+        if (OutOfRange(Path, "cube", Slice, File->ArraySize / 6, "cube"))
+        {
+            return EExitCode::InputProblem;
+        }
+        const FDDSMip& FirstFace = File->Mips[static_cast<int32>(Slice * 6 * File->MipCount + Level)];
+        const uint32 FaceSize = FirstFace.Width;
+        FCanvas Canvas(FaceSize * 4, FaceSize * 3);
+        for (uint32 Face = 0; Face < 6; ++Face)
+        {
+            const int32 MipIndex = static_cast<int32>((Slice * 6 + Face) * File->MipCount + Level);
+            if (!ReadDisplayImage(Path, *File, Source, MipIndex, Display))
+            {
+                return EExitCode::InputProblem;
+            }
+            Canvas.Place(Display, CrossCells[Face][0] * FaceSize, CrossCells[Face][1] * FaceSize, bOpaque);
+        }
+        if (!EncodePngRGBA8(Canvas.Pixels, Canvas.Width, Canvas.Height, Png, Reason))
+        {
+            ReportProblem(Output, Reason);
+            return EExitCode::InputProblem;
+        }
+    }
+    else
+    {
+        // A volume's slices are depth slices of one element; an array's are its elements.
+        const bool bVolume = File->Dimension == 3;
+        const uint32 Element = bVolume ? 0 : Slice;
+        if (!bVolume && OutOfRange(Path, "slice", Slice, File->ArraySize, "array element"))
+        {
+            return EExitCode::InputProblem;
+        }
+        const int32 MipIndex = static_cast<int32>(Element * File->MipCount + Level);
+        const uint32 Depth = File->Mips[MipIndex].Depth;
+        if (bVolume && OutOfRange(Path, "slice", Slice, Depth, "depth slice"))
+        {
+            return EExitCode::InputProblem;
+        }
+        if (!ReadDisplayImage(Path, *File, Source, MipIndex, Display))
+        {
+            return EExitCode::InputProblem;
+        }
+        const FImageView View = Display.GetSlice(bVolume ? static_cast<int32>(Slice) : 0);
+        FCanvas Canvas(static_cast<uint32>(View.SizeX), static_cast<uint32>(View.SizeY));
+        Canvas.Place(View, 0, 0, bOpaque);
+        if (!EncodePngRGBA8(Canvas.Pixels, Canvas.Width, Canvas.Height, Png, Reason))
+        {
+            ReportProblem(Output, Reason);
+            return EExitCode::InputProblem;
+        }
+    }
+    if (!WriteFileAtomically(Output, Png.data(), Png.size(), Reason))
+    {
+        ReportProblem(Output, Reason);
+        return EExitCode::InputProblem;
+    }
+    return EExitCode::Success;
+}
+} // namespace
+
+const FCommand& PreviewCommand()
+{
+    static const FCommand Command = {
+        "preview",
+        "FILE.dds OUT.png [--mip N] [--slice N] [--cross] [--opaque]",
+        "write one mip as an 8-bit sRGB PNG",
+        "Converts one mip of one array element (or one depth slice of a volume) to 8-bit sRGB and\n"
+        "writes it as a PNG with alpha. HDR values are clamped to the displayable range, linear\n"
+        "data is encoded as sRGB, and single-channel formats show as grey (G8, G16) or red (R16F,\n"
+        "R32F). With --cross the six faces of a cube map are laid out as a horizontal cross:\n"
+        "+Y above, then -X, +Z, +X, -Z, then -Y below; empty cells are transparent.\n",
+        GOptions,
+        2,
+        2,
+        RunPreview,
+    };
+    return Command;
+}
+} // namespace Pixmill::Tool

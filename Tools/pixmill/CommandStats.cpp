@@ -1,0 +1,166 @@
+// pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
+#include "Commands.h"
+
+#include "FormatNames.h"
+#include "Json.h"
+
+#include <cstdio>
+
+namespace Pixmill::Tool
+{
+namespace
+{
+using namespace Orv::DDS;
+
+constexpr FOptionSpec GOptions[] = {
+    {"--json", nullptr, "print a JSON object per file (an array of them for several files)"},
+};
+
+struct FElementStats
+{
+    uint32 Element = 0;
+    FLinearColor Min;
+    FLinearColor Max;
+    FLinearColor Average;
+    bool bHasAlpha = false;
+};
+
+float Channel(const FLinearColor& Color, int Index)
+{
+    const float Values[] = {Color.R, Color.G, Color.B, Color.A};
+    return Values[Index];
+}
+
+constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
+constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
+
+bool ComputeStats(const std::string& Path, FDDSFile& File, FMipImageSource& OutSource,
+                  std::vector<FElementStats>& OutStats)
+{
+    if (!PrepareMipImages(Path, File, OutSource))
+    {
+        return false;
+    }
+    FImage Image;
+    for (uint32 Element = 0; Element < File.ArraySize; ++Element)
+    {
+        if (!ReadMipImage(Path, File, OutSource, static_cast<int32>(Element * File.MipCount), Image))
+        {
+            return false;
+        }
+        FElementStats Stats;
+        Stats.Element = Element;
+        FPixmill::ComputeChannelLinearMinMax(Image, Stats.Min, Stats.Max);
+        Stats.Average = FPixmill::ComputeImageLinearAverage(Image);
+        Stats.bHasAlpha = FPixmill::DetectAlphaChannel(Image);
+        OutStats.push_back(Stats);
+    }
+    return true;
+}
+
+std::string FormatText(const std::string& Path, const FDDSFile& File, const FMipImageSource& Source,
+                       const std::vector<FElementStats>& Stats)
+{
+    char Line[256];
+    std::string Text = Path + ": " + DescribeDXGIFormat(File.DXGIFormat) + " read as " + RawFormatName(Source.Format) +
+                       " " + GammaSpaceName(Source.GammaSpace) + "\n";
+    std::snprintf(Line, sizeof(Line), "  Mip 0: %u x %u x %u, %u element%s (linear values)\n", File.Width, File.Height,
+                  File.Depth, File.ArraySize, File.ArraySize == 1 ? "" : "s");
+    Text += Line;
+    for (const FElementStats& Element : Stats)
+    {
+        std::snprintf(Line, sizeof(Line), "  Element %u: alpha %s\n", Element.Element,
+                      Element.bHasAlpha ? "present (some pixels not opaque)" : "absent (all opaque)");
+        Text += Line;
+        std::snprintf(Line, sizeof(Line), "    %-7s %13s %13s %13s\n", "Channel", "Minimum", "Maximum", "Average");
+        Text += Line;
+        for (int Index = 0; Index < 4; ++Index)
+        {
+            std::snprintf(Line, sizeof(Line), "    %-7s %13.6g %13.6g %13.6g\n", ChannelNames[Index],
+                          static_cast<double>(Channel(Element.Min, Index)), static_cast<double>(Channel(Element.Max, Index)),
+                          static_cast<double>(Channel(Element.Average, Index)));
+            Text += Line;
+        }
+    }
+    return Text;
+}
+
+void WriteColor(FJsonWriter& Json, const char* Name, const FLinearColor& Color)
+{
+    Json.Key(Name);
+    Json.BeginObject();
+    for (int Index = 0; Index < 4; ++Index)
+    {
+        Json.Key(JsonChannelNames[Index]).Float(static_cast<double>(Channel(Color, Index)));
+    }
+    Json.EndObject();
+}
+
+void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File, const FMipImageSource& Source,
+               const std::vector<FElementStats>& Stats)
+{
+    Json.BeginObject();
+    Json.Key("file").String(Path);
+    Json.Key("format").String(Utf16ToUtf8(DXGIFormatGetName(File.DXGIFormat)));
+    Json.Key("formatCode").Unsigned(static_cast<uint32>(File.DXGIFormat));
+    Json.Key("rawFormat").String(RawFormatName(Source.Format));
+    Json.Key("gamma").String(GammaSpaceName(Source.GammaSpace));
+    Json.Key("width").Unsigned(File.Width);
+    Json.Key("height").Unsigned(File.Height);
+    Json.Key("depth").Unsigned(File.Depth);
+    Json.Key("elements");
+    Json.BeginArray();
+    for (const FElementStats& Element : Stats)
+    {
+        Json.BeginObject();
+        Json.Key("element").Unsigned(Element.Element);
+        Json.Key("alpha").Bool(Element.bHasAlpha);
+        WriteColor(Json, "min", Element.Min);
+        WriteColor(Json, "max", Element.Max);
+        WriteColor(Json, "average", Element.Average);
+        Json.EndObject();
+    }
+    Json.EndArray();
+    Json.EndObject();
+}
+
+EExitCode RunStats(const FParsedArguments& Arguments)
+{
+    return DescribeEveryFile(Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+        const FDDSFilePtr File = LoadDDSFile(Path);
+        FMipImageSource Source;
+        std::vector<FElementStats> Stats;
+        if (File == nullptr || !ComputeStats(Path, *File, Source, Stats))
+        {
+            return false;
+        }
+        if (Json != nullptr)
+        {
+            WriteJson(*Json, Path, *File, Source, Stats);
+        }
+        else
+        {
+            OutText = FormatText(Path, *File, Source, Stats);
+        }
+        return true;
+    });
+}
+} // namespace
+
+const FCommand& StatsCommand()
+{
+    static const FCommand Command = {
+        "stats",
+        "FILE.dds... [--json]",
+        "show per-channel linear minimum, maximum and average, and alpha presence",
+        "For mip 0 of every array element (all depth slices of a volume), prints the linear\n"
+        "minimum, maximum and average of the R, G, B and A channels, and whether any pixel is\n"
+        "not fully opaque. Values are linear: sRGB data is decoded first.\n",
+        GOptions,
+        1,
+        -1,
+        RunStats,
+    };
+    return Command;
+}
+} // namespace Pixmill::Tool

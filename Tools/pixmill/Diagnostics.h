@@ -1,0 +1,52 @@
+// Exit codes and the one-line messages through which the tool tells a person what went wrong.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Pixmill::Tool
+{
+// 0 success, 1 a problem with an input (file, format, value), 2 a command line that makes no sense.
+enum class EExitCode : int
+{
+    Success = 0,
+    InputProblem = 1,
+    Usage = 2,
+};
+
+// The worse of two outcomes, so that a command over several inputs reports any failure.
+EExitCode Worse(EExitCode A, EExitCode B);
+
+// "pixmill: <Subject>: <Reason>" on standard error; Subject is usually a file name.
+void ReportProblem(std::string_view Subject, std::string_view Reason);
+// "pixmill: note: <Subject>: <Text>", for things that worked but not quite as asked.
+void ReportNote(std::string_view Subject, std::string_view Text);
+// "pixmill <Command>: <Reason>" and a pointer to the command's help; returns EExitCode::Usage.
+EExitCode ReportUsage(std::string_view Command, std::string_view Reason);
+
+// The library writes its log lines to standard error. While a capture is active they are kept
+// instead, so that a failure can be reported as one line that carries the library's reason, and
+// a success stays quiet. With verbose output (SetVerbose) nothing is captured.
+class FLibraryLogCapture
+{
+public:
+    FLibraryLogCapture();
+    ~FLibraryLogCapture();
+    FLibraryLogCapture(const FLibraryLogCapture&) = delete;
+    FLibraryLogCapture& operator=(const FLibraryLogCapture&) = delete;
+
+    // Stops capturing and returns the messages (the text after "Category: Verbosity: ").
+    std::vector<std::string> Finish();
+    // The last message captured, or an empty string.
+    std::string FinishWithLastMessage();
+
+private:
+    int SavedStderr = -1;
+    int CaptureFd = -1;
+    bool bFinished = false;
+};
+
+void SetVerbose(bool bVerbose);
+bool IsVerbose();
+} // namespace Pixmill::Tool

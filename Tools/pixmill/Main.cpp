@@ -1,0 +1,93 @@
+// The pixmill command: finds the command named by the first word and runs it.
+#include "Commands.h"
+#include "FileIO.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Pixmill::Tool;
+
+const FCommand* const GCommands[] = {&InfoCommand(), &ConvertCommand(), &ResizeCommand(), &StatsCommand(),
+                                     &PreviewCommand()};
+
+void PrintToolHelp()
+{
+    std::string Text = "Usage: pixmill COMMAND [ARGUMENTS...]\n"
+                       "\n"
+                       "Inspects, converts, resizes and previews uncompressed DDS textures.\n"
+                       "\n"
+                       "Commands:\n";
+    for (const FCommand* Command : GCommands)
+    {
+        std::string Left = std::string("  ") + Command->Name;
+        Left.resize(12, ' ');
+        Text += Left + Command->Summary + "\n";
+    }
+    Text += "\n"
+            "Run 'pixmill COMMAND --help' for a command's arguments and options.\n"
+            "Exit status: 0 on success, 1 when an input or a value is wrong, 2 on a usage mistake.\n";
+    PrintText(Text);
+}
+} // namespace
+
+int main(int Argc, char** Argv)
+{
+    InstallInterruptCleanup();
+    if (Argc < 2)
+    {
+        PrintToolHelp();
+        return static_cast<int>(EExitCode::Usage);
+    }
+    const std::string First = Argv[1];
+    if (First == "--help" || First == "-h" || First == "help")
+    {
+        if (First == "help" && Argc > 2)
+        {
+            for (const FCommand* Command : GCommands)
+            {
+                if (std::strcmp(Argv[2], Command->Name) == 0)
+                {
+                    PrintText(FormatCommandHelp(*Command));
+                    return 0;
+                }
+            }
+            return static_cast<int>(ReportUsage("", std::string("unknown command '") + Argv[2] + "'"));
+        }
+        PrintToolHelp();
+        return 0;
+    }
+    if (First == "--version")
+    {
+        PrintText("pixmill " PIXMILL_VERSION "\n");
+        return 0;
+    }
+    for (const FCommand* Command : GCommands)
+    {
+        if (First != Command->Name)
+        {
+            continue;
+        }
+        const std::vector<std::string> Words(Argv + 2, Argv + Argc);
+        FParsedArguments Arguments;
+        std::string Error;
+        if (!ParseArguments(*Command, Words, Arguments, Error))
+        {
+            return static_cast<int>(ReportUsage(Command->Name, Error));
+        }
+        if (Arguments.Has("--help"))
+        {
+            PrintText(FormatCommandHelp(*Command));
+            return 0;
+        }
+        SetVerbose(Arguments.Has("--verbose"));
+        const EExitCode Result = Command->Run(Arguments);
+        std::fflush(stdout);
+        return static_cast<int>(Result);
+    }
+    return static_cast<int>(ReportUsage("", First[0] == '-' ? "unknown option '" + First + "'"
+                                                              : "unknown command '" + First + "'"));
+}

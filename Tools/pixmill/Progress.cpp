@@ -1,0 +1,41 @@
+// Progress drawing: a carriage return, the text, and an erase-to-end-of-line escape.
+#include "Progress.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace Pixmill::Tool
+{
+FProgress::FProgress(int InTotal, const char* InVerb)
+    : Total(InTotal), Verb(InVerb), bShown(InTotal > 1 && isatty(STDERR_FILENO) == 1)
+{
+}
+
+FProgress::~FProgress()
+{
+    Clear();
+}
+
+void FProgress::Begin(int Index, const std::string& Name)
+{
+    if (!bShown)
+    {
+        return;
+    }
+    // Flush what the command printed so far, so the line does not land in the middle of it.
+    std::fflush(stdout);
+    std::fprintf(stderr, "\r[%d/%d] %s %s\x1b[K", Index + 1, Total, Verb, Name.c_str());
+    std::fflush(stderr);
+    bLineDrawn = true;
+}
+
+void FProgress::Clear()
+{
+    if (bLineDrawn)
+    {
+        std::fprintf(stderr, "\r\x1b[K");
+        std::fflush(stderr);
+        bLineDrawn = false;
+    }
+}
+} // namespace Pixmill::Tool
