@@ -160,6 +160,20 @@ TEST_F(DDSFileWriterTest, FailuresLeaveTheOutputAsTheyDocument)
     ExpectNoChecks();
 }
 
+// The host declares the writer without const: that member must exist and write the same bytes.
+TEST_F(DDSFileWriterTest, HostSignatureWritesTheSameBytes)
+{
+    using FHostWrite = EDDSError (FDDSFile::*)(TArray64<uint8>&, EDDSFormatVersion);
+    const FHostWrite HostWrite = &FDDSFile::WriteDDS;
+    FFilePtr File = MakeFilled(2, 4, 4, 1, 2, 1, EDXGIFormat::R8G8B8A8_UNORM);
+    for (EDDSFormatVersion Version : {EDDSFormatVersion::Auto, EDDSFormatVersion::D3D9, EDDSFormatVersion::D3D10})
+    {
+        TArray64<uint8> Out;
+        EXPECT_EQ(EDDSError::Ok, (File.get()->*HostWrite)(Out, Version));
+        EXPECT_EQ(Write(*File, Version), FBytes(Out.begin(), Out.end())) << int(Version);
+    }
+}
+
 TEST_F(DDSFileWriterTest, HeadersAloneWithoutMipRecords)
 {
     FBytes Source = DX10Header(16, 16, EDXGIFormat::BC1_UNORM);

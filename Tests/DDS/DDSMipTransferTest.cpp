@@ -207,6 +207,17 @@ TEST_F(DDSMipTransferTest, RefusesAfterFailedChecks)
         EXPECT_EQ(FileBefore, FBytes(File->AllMipsData.begin(), File->AllMipsData.end())) << Row.MipIndex;
     }
 
+    // The zeroed records of a file without storage: a code without a closest raw format stands as
+    // Invalid, not exact, so an empty image of format Invalid matches it and gets the inexact warning.
+    FFilePtr NoStorage(FDDSFile::CreateEmpty2D(4, 4, 1, EDXGIFormat::BC1_UNORM, DDSFlagNoStorage, nullptr));
+    ASSERT_NE(nullptr, NoStorage);
+    const FImageView Empty(nullptr, 0, 0, 1, ERawImageFormat::Invalid, EGammaSpace::Linear);
+    ResetRecords();
+    EXPECT_TRUE(NoStorage->GetMipImage(Empty, 0));
+    // "0": the bytes per pixel and the name of format Invalid.
+    ExpectChecks({"0", "0"});
+    ExpectLogs({Warning("DDS BlitMip DXGIFormat isn't exact match fmt 71=(BC1_UNORM) to (invalid)")});
+
     // A header-only file has no mips at all.
     FBytes Header = DX10Header(4, 4, EDXGIFormat::B8G8R8A8_UNORM);
     EDDSError Error;

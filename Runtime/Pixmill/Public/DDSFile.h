@@ -250,6 +250,9 @@ public:
     // Replaces OutData with the whole file: headers, then AllMipsData byte for byte.
     PIXMILL_API EDDSError WriteDDS(TArray64<uint8>& OutData,
                                    EDDSFormatVersion InFormatVersion = EDDSFormatVersion::Auto) const;
+    // The same; the host's declaration has no const, so this is the symbol it links against.
+    PIXMILL_API EDDSError WriteDDS(TArray64<uint8>& OutData,
+                                   EDDSFormatVersion InFormatVersion = EDDSFormatVersion::Auto);
 
     // Copies mip MipIndex into ToImage's pixels (widening the 24-bit and two-channel 8-bit formats
     // to BGRA8); false when the sizes make it impossible.

@@ -110,3 +110,8 @@ EDDSError FDDSFile::WriteDDS(TArray64<uint8>& OutData, EDDSFormatVersion InForma
     }
     return EDDSError::Ok;
 }
+
+EDDSError FDDSFile::WriteDDS(TArray64<uint8>& OutData, EDDSFormatVersion InFormatVersion)
+{
+    return static_cast<const FDDSFile&>(*this).WriteDDS(OutData, InFormatVersion);
+}

@@ -150,11 +150,13 @@ bool FDDSFile::GetMipImage(const FImageView& ToImage, int32 MipIndex) const
         return false;
     }
 
+    // A code without a row is Invalid and not exact, which an image of format Invalid matches.
     const FClosestRawFormat* Closest = FindClosestRawFormat(DXGIFormat);
     const ERawImageFormat::Type RawFormat = Closest != nullptr ? Closest->RawFormat : ERawImageFormat::Invalid;
+    const bool bExact = Closest != nullptr && Closest->bExact;
     if (RawFormat == ToImage.Format)
     {
-        if (!Closest->bExact)
+        if (!bExact)
         {
             PIXMILL_LOG(LogDDSFile, Warning, "DDS BlitMip DXGIFormat isn't exact match fmt %d=(%s) to (%s)",
                         static_cast<int32>(DXGIFormat), DXGIFormatGetName(DXGIFormat),
