@@ -10,4 +10,9 @@ namespace Orv::Core
 // may use any of them in those files, so AVX2 alone is not enough. Always false on other
 // processors and in builds without SIMD forms.
 ORV_CORE_API bool CpuHasAvx2Extensions();
+
+// True when, beyond CpuHasAvx2Extensions, the CPU supports AVX512F, AVX512BW, AVX512VL and
+// AVX512DQ (what the *Avx512.cpp files are compiled for) and the OS saves the opmask and ZMM
+// state. Always false on other processors and in builds without SIMD forms.
+ORV_CORE_API bool CpuHasAvx512Extensions();
 } // namespace Orv::Core
