@@ -20,6 +20,49 @@ struct FScopedKernelTable
     ~FScopedKernelTable() { FPixmill::Private::SetPixelKernelTableOverride(-1); }
 };
 
+using Orv::Testing::ESrgbEncoderForm;
+
+// The forms of the host's bulk sRGB encoder that this CPU and build support, scalar first.
+inline std::vector<ESrgbEncoderForm> SupportedSrgbEncoderForms()
+{
+    std::vector<ESrgbEncoderForm> Forms;
+    for (ESrgbEncoderForm Form : {ESrgbEncoderForm::Scalar, ESrgbEncoderForm::Avx2, ESrgbEncoderForm::Avx512})
+    {
+        if (Orv::Testing::SetSrgbEncoderForm(Form))
+        {
+            Forms.push_back(Form);
+        }
+    }
+    Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm::Fastest);
+    return Forms;
+}
+
+inline const char* SrgbEncoderFormName(ESrgbEncoderForm Form)
+{
+    switch (Form)
+    {
+    case ESrgbEncoderForm::Fastest:
+        return "fastest sRGB encoder";
+    case ESrgbEncoderForm::Scalar:
+        return "scalar sRGB encoder";
+    case ESrgbEncoderForm::Avx2:
+        return "AVX2 sRGB encoder";
+    case ESrgbEncoderForm::Avx512:
+        return "AVX-512 sRGB encoder";
+    }
+    return "?";
+}
+
+// The host's bulk sRGB encoder uses Form in the scope (which must be supported), then the
+// automatic choice again.
+struct FScopedSrgbEncoderForm
+{
+    explicit FScopedSrgbEncoderForm(ESrgbEncoderForm Form) { EXPECT_TRUE(Orv::Testing::SetSrgbEncoderForm(Form)); }
+    ~FScopedSrgbEncoderForm() { Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm::Fastest); }
+    FScopedSrgbEncoderForm(const FScopedSrgbEncoderForm&) = delete;
+    FScopedSrgbEncoderForm& operator=(const FScopedSrgbEncoderForm&) = delete;
+};
+
 inline const FPixelKernelTable& ScalarTable()
 {
     return *FPixmill::Private::GetSupportedPixelKernelTable(0);

@@ -1,6 +1,7 @@
 // Every kernel of every table the CPU supports gives the scalar reference's bytes: over
 // exhaustive 8-bit, 16-bit and half inputs and float special patterns, for every run length up
-// to past two vector widths, from unaligned addresses, and across job boundaries.
+// to past two vector widths, from unaligned addresses, and across job boundaries; the kernel that
+// calls the host's sRGB encoder under each of the encoder's forms.
 #include "ConversionTestSupport.h"
 
 namespace
@@ -45,6 +46,24 @@ const FKernelShape KernelShapes[] = {
     {EPixelKernel::GreyG8ToBGRA8, "GreyG8ToBGRA8", ERawImageFormat::G8, ERawImageFormat::BGRA8},
 };
 static_assert(sizeof(KernelShapes) / sizeof(KernelShapes[0]) == Pixmill::Kernels::NumPixelKernels);
+
+// The host sRGB encoder forms a kernel runs under: every supported one for the kernel that calls
+// the host's bulk encoder, the automatic choice for the rest. Expectations come from the scalar
+// table under the scalar encoder.
+std::vector<ESrgbEncoderForm> EncoderFormsFor(const FKernelShape& Shape)
+{
+    if (Shape.Kernel == EPixelKernel::EncodeBGRA8Srgb)
+    {
+        return SupportedSrgbEncoderForms();
+    }
+    return {ESrgbEncoderForm::Fastest};
+}
+
+// True for the pairing that is the expectation itself.
+bool IsReference(int32 TableIndex, ESrgbEncoderForm Form)
+{
+    return TableIndex == 0 && (Form == ESrgbEncoderForm::Fastest || Form == ESrgbEncoderForm::Scalar);
+}
 
 size_t BytesPerPixel(ERawImageFormat::Type Format)
 {
@@ -93,20 +112,31 @@ TEST_F(KernelTablesTest, ScalarTableComesFirst)
 TEST_F(KernelTablesTest, EveryTableMatchesScalarOnWholeInputRanges)
 {
     // 65536 16-bit patterns fill 16384 four-channel pixels and 65536 single-channel ones.
-    for (int32 TableIndex = 1; TableIndex < NumTables; ++TableIndex)
+    for (const FKernelShape& Shape : KernelShapes)
     {
-        const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
-        for (const FKernelShape& Shape : KernelShapes)
+        const size_t NumPixels = 65536 * 2 / BytesPerPixel(Shape.Source) + 13;
+        const std::vector<uint8> Source = SourceBytes(Shape, NumPixels, 7);
+        const size_t DestBytes = NumPixels * BytesPerPixel(Shape.Dest);
+        std::vector<uint8> Expected(DestBytes, 0xCD);
         {
-            SCOPED_TRACE(std::string(Table.Name) + " " + Shape.Name);
-            const size_t NumPixels = 65536 * 2 / BytesPerPixel(Shape.Source) + 13;
-            const std::vector<uint8> Source = SourceBytes(Shape, NumPixels, 7);
-            const size_t DestBytes = NumPixels * BytesPerPixel(Shape.Dest);
-            std::vector<uint8> Expected(DestBytes, 0xCD);
-            std::vector<uint8> Actual(DestBytes, 0xCD);
+            FScopedSrgbEncoderForm Scalar(ESrgbEncoderForm::Scalar);
             RunKernel(ScalarTable(), Shape.Kernel, Expected.data(), Source.data(), static_cast<int64>(NumPixels));
-            RunKernel(Table, Shape.Kernel, Actual.data(), Source.data(), static_cast<int64>(NumPixels));
-            PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Actual.data(), DestBytes, BytesPerPixel(Shape.Dest));
+        }
+        for (int32 TableIndex = 0; TableIndex < NumTables; ++TableIndex)
+        {
+            const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
+            for (ESrgbEncoderForm Form : EncoderFormsFor(Shape))
+            {
+                if (IsReference(TableIndex, Form))
+                {
+                    continue;
+                }
+                SCOPED_TRACE(std::string(Table.Name) + " " + Shape.Name + " " + SrgbEncoderFormName(Form));
+                FScopedSrgbEncoderForm Scope(Form);
+                std::vector<uint8> Actual(DestBytes, 0xCD);
+                RunKernel(Table, Shape.Kernel, Actual.data(), Source.data(), static_cast<int64>(NumPixels));
+                PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Actual.data(), DestBytes, BytesPerPixel(Shape.Dest));
+            }
         }
     }
 }
@@ -122,26 +152,35 @@ TEST_F(KernelTablesTest, EveryRunLengthAndAlignmentWritesOnlyItsRun)
         {
             const std::vector<uint8> Pool = SourceBytes(Shape, MaxPixels + 1, 11);
             const size_t DestPixelBytes = BytesPerPixel(Shape.Dest);
-            for (size_t Offset = 0; Offset < 4; ++Offset)
+            for (ESrgbEncoderForm Form : EncoderFormsFor(Shape))
             {
-                // Misaligned copies of the source, and a destination with guard bytes around.
-                std::vector<uint8> Source(Pool.size() + Offset);
-                std::memcpy(Source.data() + Offset, Pool.data(), Pool.size());
-                for (size_t Count = 0; Count <= MaxPixels; ++Count)
+                for (size_t Offset = 0; Offset < 4; ++Offset)
                 {
-                    SCOPED_TRACE(std::string(Table.Name) + " " + Shape.Name + " count " + std::to_string(Count) +
-                                 " offset " + std::to_string(Offset));
-                    const size_t RunBytes = Count * DestPixelBytes;
-                    std::vector<uint8> Expected(RunBytes + 64, Canary);
-                    std::vector<uint8> Actual(RunBytes + 64 + Offset, Canary);
-                    RunKernel(ScalarTable(), Shape.Kernel, Expected.data() + 32, Pool.data(), static_cast<int64>(Count));
-                    RunKernel(Table, Shape.Kernel, Actual.data() + 32 + Offset, Source.data() + Offset,
-                              static_cast<int64>(Count));
-                    PIXMILL_EXPECT_BYTES_EQ(Expected.data() + 32, Actual.data() + 32 + Offset, RunBytes, DestPixelBytes);
-                    for (size_t Guard = 0; Guard < 32; ++Guard)
+                    // Misaligned copies of the source, and a destination with guard bytes around.
+                    std::vector<uint8> Source(Pool.size() + Offset);
+                    std::memcpy(Source.data() + Offset, Pool.data(), Pool.size());
+                    for (size_t Count = 0; Count <= MaxPixels; ++Count)
                     {
-                        ASSERT_EQ(Canary, Actual[32 + Offset - 1 - Guard]);
-                        ASSERT_EQ(Canary, Actual[32 + Offset + RunBytes + Guard]);
+                        SCOPED_TRACE(std::string(Table.Name) + " " + Shape.Name + " " + SrgbEncoderFormName(Form) +
+                                     " count " + std::to_string(Count) + " offset " + std::to_string(Offset));
+                        const size_t RunBytes = Count * DestPixelBytes;
+                        std::vector<uint8> Expected(RunBytes + 64, Canary);
+                        std::vector<uint8> Actual(RunBytes + 64 + Offset, Canary);
+                        {
+                            FScopedSrgbEncoderForm Scalar(ESrgbEncoderForm::Scalar);
+                            RunKernel(ScalarTable(), Shape.Kernel, Expected.data() + 32, Pool.data(),
+                                      static_cast<int64>(Count));
+                        }
+                        FScopedSrgbEncoderForm Scope(Form);
+                        RunKernel(Table, Shape.Kernel, Actual.data() + 32 + Offset, Source.data() + Offset,
+                                  static_cast<int64>(Count));
+                        PIXMILL_EXPECT_BYTES_EQ(Expected.data() + 32, Actual.data() + 32 + Offset, RunBytes,
+                                                DestPixelBytes);
+                        for (size_t Guard = 0; Guard < 32; ++Guard)
+                        {
+                            ASSERT_EQ(Canary, Actual[32 + Offset - 1 - Guard]);
+                            ASSERT_EQ(Canary, Actual[32 + Offset + RunBytes + Guard]);
+                        }
                     }
                 }
             }
@@ -172,8 +211,11 @@ TEST_F(KernelTablesTest, JobSplitsAndTablesDoNotChangeResults)
             (Shape.Dest == ERawImageFormat::G8 || Shape.Dest == ERawImageFormat::BGRA8) ? Gamma : EGammaSpace::Linear;
 
         FImage Expected(SizeX, SizeY, 1, Shape.Dest, DestGamma);
-        RunKernel(ScalarTable(), Shape.Kernel, Expected.RawData.GetData(), Source.RawData.GetData(),
-                  Source.GetNumPixels());
+        {
+            FScopedSrgbEncoderForm Scalar(ESrgbEncoderForm::Scalar);
+            RunKernel(ScalarTable(), Shape.Kernel, Expected.RawData.GetData(), Source.RawData.GetData(),
+                      Source.GetNumPixels());
+        }
         for (int32 TableIndex = 0; TableIndex < NumTables; ++TableIndex)
         {
             FScopedKernelTable Scope(TableIndex);

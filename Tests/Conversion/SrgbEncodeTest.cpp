@@ -1,5 +1,6 @@
-// The host's exact sRGB encoder, scalar and SIMD: against a double-precision IEC 61966-2-1
-// reference at both sides of every code step and over a seeded sweep; the kernels that use it.
+// The host's exact sRGB encoder, every form: against a double-precision IEC 61966-2-1 reference
+// at both sides of every code step and over a seeded sweep, SIMD bytes against the scalar form's
+// for every short run and misalignment; the kernels that use it.
 #include "ConversionTestSupport.h"
 
 #include <cmath>
@@ -53,31 +54,57 @@ std::vector<uint32> StepBits()
     return Steps;
 }
 
+// Special patterns (with the edges of the AVX2 form's bucket range and the largest finite
+// floats), both sides of every code step, then seeded raw bit patterns and values in [0, 1]. The
+// list goes in four times, each shifted by one more channel, so every value meets R, G, B and A.
 std::vector<float> EncoderInputs()
 {
-    std::vector<float> Inputs;
-    for (uint32 Bits : SpecialFloatBits())
+    std::vector<uint32> Bits = SpecialFloatBits();
+    for (uint32 Extra : {0x38FFFFFFu, 0x39000000u, 0x39000001u, 0x7F7FFFFFu, 0xFF7FFFFFu})
     {
-        Inputs.push_back(FloatFromBits(Bits));
+        Bits.push_back(Extra);
     }
     for (uint32 Step : StepBits())
     {
         for (int32 Delta = -2; Delta <= 2; ++Delta)
         {
-            Inputs.push_back(FloatFromBits(Step + static_cast<uint32>(Delta)));
+            Bits.push_back(Step + static_cast<uint32>(Delta));
         }
     }
     std::mt19937 Random(17);
-    for (int32 Index = 0; Index < 200000; ++Index)
+    for (int32 Index = 0; Index < 50000; ++Index)
     {
-        Inputs.push_back(FloatFromBits(Index % 4 == 0 ? static_cast<uint32>(Random())
-                                                       : static_cast<uint32>(Random()) % 0x3F800400u));
+        Bits.push_back(Index % 4 == 0 ? static_cast<uint32>(Random()) : static_cast<uint32>(Random()) % 0x3F800400u);
     }
-    while (Inputs.size() % 4 != 0)
+    std::vector<float> Inputs;
+    for (size_t Shift = 0; Shift < 4; ++Shift)
     {
-        Inputs.push_back(0.5f);
+        Inputs.resize((Inputs.size() + 3) / 4 * 4 + Shift, 0.5f);
+        for (uint32 Pattern : Bits)
+        {
+            Inputs.push_back(FloatFromBits(Pattern));
+        }
     }
+    Inputs.resize((Inputs.size() + 3) / 4 * 4, 0.5f);
     return Inputs;
+}
+
+std::vector<ESrgbEncoderForm> SimdEncoderForms()
+{
+    std::vector<ESrgbEncoderForm> Forms = SupportedSrgbEncoderForms();
+    Forms.erase(Forms.begin()); // scalar
+    return Forms;
+}
+
+// The bytes of Count colours from Colors under Form.
+std::vector<uint8> EncodeWith(ESrgbEncoderForm Form, const FLinearColor* Colors, size_t Count)
+{
+    FScopedSrgbEncoderForm Scope(Form);
+    std::vector<FColor> Encoded(Count);
+    ConvertFLinearColorsToFColorSRGB(Colors, Encoded.data(), static_cast<int64>(Count));
+    std::vector<uint8> Bytes(Count * 4);
+    std::memcpy(Bytes.data(), Encoded.data(), Bytes.size());
+    return Bytes;
 }
 
 class SrgbEncodeTest : public PixmillTest::FHostTest
@@ -85,7 +112,7 @@ class SrgbEncodeTest : public PixmillTest::FHostTest
 protected:
     void TearDown() override
     {
-        Orv::Testing::SetSrgbEncoderSimdAllowed(true);
+        Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm::Fastest);
         FHostTest::TearDown();
     }
 };
@@ -95,10 +122,10 @@ TEST_F(SrgbEncodeTest, EveryFormMatchesTheReference)
     const std::vector<float> Inputs = EncoderInputs();
     const int64 NumColors = static_cast<int64>(Inputs.size() / 4);
     const FLinearColor* Colors = reinterpret_cast<const FLinearColor*>(Inputs.data());
-    for (bool bSimd : {false, true})
+    for (ESrgbEncoderForm Form : SupportedSrgbEncoderForms())
     {
-        const bool bSimdUsed = Orv::Testing::SetSrgbEncoderSimdAllowed(bSimd);
-        SCOPED_TRACE(bSimd && bSimdUsed ? "SIMD" : "scalar");
+        SCOPED_TRACE(SrgbEncoderFormName(Form));
+        FScopedSrgbEncoderForm Scope(Form);
         std::vector<FColor> Encoded(static_cast<size_t>(NumColors));
         // Odd count and offset: the SIMD body, its tail, and unaligned addresses.
         ConvertFLinearColorsToFColorSRGB(Colors + 1, Encoded.data() + 1, NumColors - 1);
@@ -111,6 +138,55 @@ TEST_F(SrgbEncodeTest, EveryFormMatchesTheReference)
             ASSERT_EQ(ReferenceCode(In.G), Got.G) << std::hex << FloatBits(In.G);
             ASSERT_EQ(ReferenceCode(In.B), Got.B) << std::hex << FloatBits(In.B);
             ASSERT_EQ(ReferenceAlpha(In.A), Got.A) << std::hex << FloatBits(In.A);
+        }
+    }
+}
+
+TEST_F(SrgbEncodeTest, EverySimdFormGivesTheScalarBytes)
+{
+    const std::vector<float> Inputs = EncoderInputs();
+    const size_t NumColors = Inputs.size() / 4;
+    const FLinearColor* Colors = reinterpret_cast<const FLinearColor*>(Inputs.data());
+    const std::vector<uint8> Expected = EncodeWith(ESrgbEncoderForm::Scalar, Colors, NumColors);
+    for (ESrgbEncoderForm Form : SimdEncoderForms())
+    {
+        SCOPED_TRACE(SrgbEncoderFormName(Form));
+        PIXMILL_EXPECT_BYTES_EQ(Expected.data(), EncodeWith(Form, Colors, NumColors).data(), Expected.size(), 4);
+    }
+}
+
+TEST_F(SrgbEncodeTest, EveryRunLengthAndStartWritesOnlyItsRun)
+{
+    constexpr size_t MaxColors = 40; // past the widest form's step of 32 colours
+    constexpr uint8 Canary = 0xCD;
+    const std::vector<float> Inputs = EncoderInputs();
+    for (size_t Count = 0; Count <= MaxColors; ++Count)
+    {
+        // Each run starts further into the special patterns.
+        const float* Colors = Inputs.data() + Count * 13;
+        const std::vector<uint8> Expected =
+            EncodeWith(ESrgbEncoderForm::Scalar, reinterpret_cast<const FLinearColor*>(Colors), Count);
+        for (ESrgbEncoderForm Form : SimdEncoderForms())
+        {
+            FScopedSrgbEncoderForm Scope(Form);
+            for (size_t Offset = 0; Offset < 4; ++Offset)
+            {
+                SCOPED_TRACE(std::string(SrgbEncoderFormName(Form)) + " count " + std::to_string(Count) + " offset " +
+                             std::to_string(Offset));
+                // Floats off their 16-byte grid, bytes off their 4-byte grid, guard bytes around.
+                std::vector<float> Source(Count * 4 + Offset);
+                std::memcpy(Source.data() + Offset, Colors, Count * sizeof(FLinearColor));
+                std::vector<uint8> Actual(Count * 4 + 64 + Offset, Canary);
+                uint8* Run = Actual.data() + 32 + Offset;
+                ConvertFLinearColorsToFColorSRGB(reinterpret_cast<const FLinearColor*>(Source.data() + Offset),
+                                                 reinterpret_cast<FColor*>(Run), static_cast<int64>(Count));
+                PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Run, Count * 4, 4);
+                for (size_t Guard = 1; Guard <= 32; ++Guard)
+                {
+                    ASSERT_EQ(Canary, *(Run - Guard));
+                    ASSERT_EQ(Canary, Run[Count * 4 + Guard - 1]);
+                }
+            }
         }
     }
 }

@@ -4,9 +4,10 @@
 // by the 255 inputs at which it steps up. Each step is found by a binary search over the float
 // bit patterns of [0, 1] with the double-precision reference itself as the predicate, so for every
 // float the count of thresholds at or below it is, by construction, the reference code. No pow
-// runs per pixel: a scalar channel costs eight comparisons against the thresholds. The SIMD form
-// looks the same code up by the float's bits in buckets derived from those thresholds (one
-// threshold comparison per channel) and is used only when the bucket table was verified exact.
+// runs per pixel: a scalar channel costs eight comparisons against the thresholds. The AVX-512
+// form runs the same search with the thresholds held in registers. The AVX2 form looks the code up
+// by the float's bits in buckets derived from those thresholds (one threshold comparison per
+// channel) and is used only when the bucket table was verified exact.
 #include "SrgbEncode.h"
 
 #include "CpuFeatures.h"
@@ -74,6 +75,33 @@ const float* GetSrgbEncodeThresholds()
 
 namespace
 {
+struct FSearchTree
+{
+    alignas(64) float Nodes[256];
+
+    FSearchTree()
+    {
+        const float* Thresholds = GetSrgbEncodeThresholds();
+        Nodes[0] = 0.0f;
+        for (uint32 Level = 0; Level < 8; ++Level)
+        {
+            for (uint32 Index = 0; Index < (1u << Level); ++Index)
+            {
+                Nodes[(1u << Level) + Index] = Thresholds[(2 * Index + 1) << (7 - Level)];
+            }
+        }
+    }
+};
+} // namespace
+
+const float* GetSrgbEncodeSearchTree()
+{
+    static const FSearchTree Tree;
+    return Tree.Nodes;
+}
+
+namespace
+{
 struct FBucketTableBuilder : FSrgbEncodeBuckets
 {
     FBucketTableBuilder()
@@ -115,38 +143,61 @@ uint8 EncodeSrgbChannel(const float* Thresholds, float Value)
 
 namespace
 {
-std::atomic<bool> GSrgbEncoderSimdAllowed{true};
+using Orv::Testing::ESrgbEncoderForm;
 
-#if PIXMILL_WITH_SIMD
-bool CpuHasAvx2()
+bool IsFormSupported(ESrgbEncoderForm Form)
 {
-    return Orv::Core::CpuHasAvx2Extensions();
-}
+#if PIXMILL_WITH_SIMD
+    if (Form == ESrgbEncoderForm::Avx512)
+    {
+        return Orv::Core::CpuHasAvx512Extensions();
+    }
+    if (Form == ESrgbEncoderForm::Avx2)
+    {
+        return Orv::Core::CpuHasAvx2Extensions() && Orv::Core::Private::GetSrgbEncodeBuckets().bExact;
+    }
 #endif
+    return Form == ESrgbEncoderForm::Fastest || Form == ESrgbEncoderForm::Scalar;
+}
+
+ESrgbEncoderForm FastestForm()
+{
+    static const ESrgbEncoderForm Form = IsFormSupported(ESrgbEncoderForm::Avx512) ? ESrgbEncoderForm::Avx512
+                                         : IsFormSupported(ESrgbEncoderForm::Avx2) ? ESrgbEncoderForm::Avx2
+                                                                                   : ESrgbEncoderForm::Scalar;
+    return Form;
+}
+
+std::atomic<ESrgbEncoderForm> GSrgbEncoderForm{ESrgbEncoderForm::Fastest};
 } // namespace
 
-bool Orv::Testing::SetSrgbEncoderSimdAllowed(bool bAllowed)
+bool Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm Form)
 {
-    GSrgbEncoderSimdAllowed.store(bAllowed, std::memory_order_relaxed);
-#if PIXMILL_WITH_SIMD
-    return CpuHasAvx2() && Orv::Core::Private::GetSrgbEncodeBuckets().bExact;
-#else
-    return false;
-#endif
+    if (!IsFormSupported(Form))
+    {
+        return false;
+    }
+    GSrgbEncoderForm.store(Form, std::memory_order_relaxed);
+    return true;
 }
 
 void ConvertFLinearColorsToFColorSRGB(const FLinearColor* InColors, FColor* OutColors, int64 Count)
 {
+    ESrgbEncoderForm Form = GSrgbEncoderForm.load(std::memory_order_relaxed);
+    Form = Form == ESrgbEncoderForm::Fastest ? FastestForm() : Form;
     int64 Start = 0;
 #if PIXMILL_WITH_SIMD
-    if (Count >= 8 && CpuHasAvx2() && GSrgbEncoderSimdAllowed.load(std::memory_order_relaxed))
+    const float* InFloats = reinterpret_cast<const float*>(InColors);
+    uint8* OutBytes = reinterpret_cast<uint8*>(OutColors);
+    if (Form == ESrgbEncoderForm::Avx512)
     {
-        const Orv::Core::Private::FSrgbEncodeBuckets& Buckets = Orv::Core::Private::GetSrgbEncodeBuckets();
-        if (Buckets.bExact)
-        {
-            Start = Orv::Core::Private::Avx2::EncodeSrgbColors(reinterpret_cast<const float*>(InColors),
-                                                               reinterpret_cast<uint8*>(OutColors), Count, Buckets);
-        }
+        Start = Orv::Core::Private::Avx512::EncodeSrgbColors(InFloats, OutBytes, Count,
+                                                             Orv::Core::Private::GetSrgbEncodeSearchTree());
+    }
+    else if (Form == ESrgbEncoderForm::Avx2)
+    {
+        Start = Orv::Core::Private::Avx2::EncodeSrgbColors(InFloats, OutBytes, Count,
+                                                           Orv::Core::Private::GetSrgbEncodeBuckets());
     }
 #endif
     for (int64 Index = Start; Index < Count; ++Index)

@@ -16,7 +16,14 @@ uint8 EncodeSrgbChannel(const float* Thresholds, float Value);
 // The double-precision IEC 61966-2-1 encode that defines the thresholds.
 double SrgbEncodeReference(double Linear);
 
-// A direct lookup for the SIMD encoder: the float bit patterns of [2^-13, 1) fall into buckets of
+// The thresholds in the order the search of EncodeSrgbChannel visits them, as an implicit binary
+// tree: node 1 is Thresholds[128], the children of node N are nodes 2N (value below N's
+// threshold) and 2N + 1 (at or above it), and node 2^L + J of level L holds
+// Thresholds[(2J + 1) << (7 - L)]. After the eight levels the node number is 256 + the code.
+// Entry 0 is unused; 64-byte aligned so that each level slices into whole 16-float rows.
+const float* GetSrgbEncodeSearchTree();
+
+// A direct lookup for the AVX2 encoder: the float bit patterns of [2^-13, 1) fall into buckets of
 // 2^16 consecutive patterns, and no bucket contains more than one threshold (the curve rises by
 // less than one code across any of them), so a channel's code is the bucket's base code plus one when
 // the value reaches the bucket's next threshold. Below 2^-13 every code is 0; from 1.0 to +infinity it is 255.
@@ -49,5 +56,12 @@ namespace Avx2
 // returns how many it encoded.
 int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets);
 } // namespace Avx2
+
+namespace Avx512
+{
+// Encodes all Count colours (R, G, B, A floats in, B, G, R, A bytes out) with the threshold
+// search of EncodeSrgbChannel over GetSrgbEncodeSearchTree, and returns Count.
+int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const float* SearchTree);
+} // namespace Avx512
 #endif
 } // namespace Orv::Core::Private

@@ -67,9 +67,18 @@ ORV_CORE_API void SetWorkerCountOverride(int32 Count);
 // False makes every parallel-for run on the calling thread, in increasing order.
 ORV_CORE_API void SetThreadingEnabled(bool bEnabled);
 
-// False keeps ConvertFLinearColorsToFColorSRGB on its scalar form (true: the fastest form the CPU
-// supports). Returns whether a SIMD form exists and is used when allowed.
-ORV_CORE_API bool SetSrgbEncoderSimdAllowed(bool bAllowed);
+// The forms of ConvertFLinearColorsToFColorSRGB; Fastest is the automatic choice.
+enum class ESrgbEncoderForm : int32
+{
+    Fastest,
+    Scalar,
+    Avx2,
+    Avx512,
+};
+
+// ConvertFLinearColorsToFColorSRGB uses Form from now on (Fastest, the default: the fastest form
+// that the CPU supports). Returns false, changing nothing, when the CPU or the build lacks Form.
+ORV_CORE_API bool SetSrgbEncoderForm(ESrgbEncoderForm Form);
 
 // False when no category has that name.
 ORV_CORE_API bool SetLogVerbosity(const char* CategoryName, int32 Verbosity);

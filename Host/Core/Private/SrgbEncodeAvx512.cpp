@@ -1,0 +1,168 @@
+// The AVX-512 form of the exact sRGB encoder: the eight-step threshold search of the scalar form,
+// with every level's candidate thresholds held in registers and picked per lane by permutes.
+//
+// Intrinsics and internal-linkage helpers only: no inline function of a shared header may be
+// compiled with these flags.
+#include "SrgbEncode.h"
+
+#include <cstring>
+
+// GCC 12's AVX-512 header initialises its "undefined" vectors from themselves, which its own
+// -Wmaybe-uninitialized then reports wherever those intrinsics are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace Orv::Core::Private::Avx512
+{
+namespace
+{
+// The search tree of GetSrgbEncodeSearchTree in sixteen rows of sixteen nodes: row 0 holds the
+// nodes of levels 0 to 3 (1 to 15), row 1 level 4, rows 2-3 level 5, rows 4-7 level 6 and
+// rows 8-15 level 7. A lane's node number indexes its level's rows directly: the permutes read
+// only its low four or five bits, and the bits above those, for levels 6 and 7, are the lane's
+// level-0 and level-1 comparison results.
+struct FTreeRows
+{
+    __m512 Root;
+    __m512 Rows[16];
+};
+
+// Vectors of four colours searched side by side, level by level: each level waits on the one
+// before, so one search alone leaves the permute and compare units mostly idle. Eight keeps the
+// tree rows and the searches' state close to the 32 registers.
+constexpr int32 NumVectors = 8;
+constexpr int32 ColorsPerStep = NumVectors * 4;
+
+using FVectors = __m512[NumVectors];
+using FNodes = __m512i[NumVectors];
+using FMasks = __mmask16[NumVectors];
+
+// One level of every search: a lane steps to the right child where its value reaches the node's
+// threshold. Ordered comparison, as in the scalar form: a NaN reaches no threshold.
+[[gnu::always_inline]] inline void Descend(const FVectors& Values, FNodes& Nodes, const FVectors& Thresholds,
+                                           FMasks& OutReached)
+{
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        OutReached[Vector] = _mm512_cmp_ps_mask(Values[Vector], Thresholds[Vector], _CMP_GE_OQ);
+        const __m512i Doubled = _mm512_add_epi32(Nodes[Vector], Nodes[Vector]);
+        Nodes[Vector] = _mm512_mask_add_epi32(Doubled, OutReached[Vector], Doubled, _mm512_set1_epi32(1));
+    }
+}
+
+// The codes of ColorsPerStep colours, R, G, B, A floats in, B, G, R, A bytes out; alpha
+// quantised linearly as trunc(clamp(A) * 255 + 0.5) with NaN giving 0.
+[[gnu::always_inline]] inline void EncodeStep(const float* InColors, uint8* OutColors, const FTreeRows& Tree)
+{
+    FVectors Values;
+    FNodes Nodes;
+    FVectors Thresholds;
+    FMasks Reached0, Reached1, Reached;
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        Values[Vector] = _mm512_loadu_ps(InColors + Vector * 16);
+        Nodes[Vector] = _mm512_set1_epi32(1);
+        Thresholds[Vector] = Tree.Root;
+    }
+    Descend(Values, Nodes, Thresholds, Reached0);
+#pragma GCC unroll 3
+    for (int32 Level = 1; Level < 4; ++Level)
+    {
+#pragma GCC unroll 8
+        for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+        {
+            Thresholds[Vector] = _mm512_permutexvar_ps(Nodes[Vector], Tree.Rows[0]);
+        }
+        Descend(Values, Nodes, Thresholds, Level == 1 ? Reached1 : Reached);
+    }
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        Thresholds[Vector] = _mm512_permutexvar_ps(Nodes[Vector], Tree.Rows[1]);
+    }
+    Descend(Values, Nodes, Thresholds, Reached);
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        Thresholds[Vector] = _mm512_permutex2var_ps(Tree.Rows[2], Nodes[Vector], Tree.Rows[3]);
+    }
+    Descend(Values, Nodes, Thresholds, Reached);
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        const __m512i Node = Nodes[Vector];
+        Thresholds[Vector] = _mm512_mask_blend_ps(Reached0[Vector], _mm512_permutex2var_ps(Tree.Rows[4], Node, Tree.Rows[5]),
+                                                  _mm512_permutex2var_ps(Tree.Rows[6], Node, Tree.Rows[7]));
+    }
+    Descend(Values, Nodes, Thresholds, Reached);
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        const __m512i Node = Nodes[Vector];
+        const __m512 Low = _mm512_mask_blend_ps(Reached1[Vector], _mm512_permutex2var_ps(Tree.Rows[8], Node, Tree.Rows[9]),
+                                                _mm512_permutex2var_ps(Tree.Rows[10], Node, Tree.Rows[11]));
+        const __m512 High = _mm512_mask_blend_ps(Reached1[Vector], _mm512_permutex2var_ps(Tree.Rows[12], Node, Tree.Rows[13]),
+                                                 _mm512_permutex2var_ps(Tree.Rows[14], Node, Tree.Rows[15]));
+        Thresholds[Vector] = _mm512_mask_blend_ps(Reached0[Vector], Low, High);
+    }
+    Descend(Values, Nodes, Thresholds, Reached);
+
+    __m512i Codes[NumVectors];
+#pragma GCC unroll 8
+    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    {
+        const __m512i Colour = _mm512_and_si512(Nodes[Vector], _mm512_set1_epi32(255)); // node 256 + code
+        __m512 Alpha = _mm512_max_ps(Values[Vector], _mm512_setzero_ps()); // NaN gives 0 (second operand)
+        Alpha = _mm512_min_ps(Alpha, _mm512_set1_ps(1.0f));
+        const __m512i AlphaCode =
+            _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(Alpha, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
+        Codes[Vector] = _mm512_mask_blend_epi32(0x8888, Colour, AlphaCode);
+    }
+    // In-lane packs of four vectors leave colour 4 * K + L in dword 4 * L + K.
+    const __m512i Uninterleave = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    const __m512i RgbaToBgra = _mm512_set4_epi32(0x0F0C0D0E, 0x0B08090A, 0x07040506, 0x03000102);
+#pragma GCC unroll 2
+    for (int32 Vector = 0; Vector < NumVectors; Vector += 4)
+    {
+        const __m512i Words01 = _mm512_packs_epi32(Codes[Vector], Codes[Vector + 1]);
+        const __m512i Words23 = _mm512_packs_epi32(Codes[Vector + 2], Codes[Vector + 3]);
+        const __m512i Rgba = _mm512_permutexvar_epi32(Uninterleave, _mm512_packus_epi16(Words01, Words23));
+        _mm512_storeu_si512(OutColors + Vector * 16, _mm512_shuffle_epi8(Rgba, RgbaToBgra));
+    }
+}
+} // namespace
+
+int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const float* SearchTree)
+{
+    FTreeRows Tree;
+    Tree.Root = _mm512_set1_ps(SearchTree[1]);
+    for (int32 Row = 0; Row < 16; ++Row)
+    {
+        Tree.Rows[Row] = _mm512_loadu_ps(SearchTree + Row * 16);
+    }
+    int64 Index = 0;
+    for (; Index + ColorsPerStep <= Count; Index += ColorsPerStep)
+    {
+        EncodeStep(InColors + Index * 4, OutColors + Index * 4, Tree);
+    }
+    // The last colours go through a zero-padded copy, so that every count takes the same search.
+    const int64 Remaining = Count - Index;
+    if (Remaining > 0)
+    {
+        alignas(64) float Colors[ColorsPerStep * 4] = {};
+        alignas(64) uint8 Encoded[ColorsPerStep * 4];
+        std::memcpy(Colors, InColors + Index * 4, static_cast<size_t>(Remaining) * 4 * sizeof(float));
+        EncodeStep(Colors, Encoded, Tree);
+        std::memcpy(OutColors + Index * 4, Encoded, static_cast<size_t>(Remaining) * 4);
+    }
+    return Count;
+}
+} // namespace Orv::Core::Private::Avx512
