@@ -100,10 +100,8 @@ std::vector<ESrgbEncoderForm> SimdEncoderForms()
 std::vector<uint8> EncodeWith(ESrgbEncoderForm Form, const FLinearColor* Colors, size_t Count)
 {
     FScopedSrgbEncoderForm Scope(Form);
-    std::vector<FColor> Encoded(Count);
-    ConvertFLinearColorsToFColorSRGB(Colors, Encoded.data(), static_cast<int64>(Count));
     std::vector<uint8> Bytes(Count * 4);
-    std::memcpy(Bytes.data(), Encoded.data(), Bytes.size());
+    ConvertFLinearColorsToFColorSRGB(Colors, reinterpret_cast<FColor*>(Bytes.data()), static_cast<int64>(Count));
     return Bytes;
 }
 
@@ -174,7 +172,7 @@ TEST_F(SrgbEncodeTest, EveryRunLengthAndStartWritesOnlyItsRun)
                 SCOPED_TRACE(std::string(SrgbEncoderFormName(Form)) + " count " + std::to_string(Count) + " offset " +
                              std::to_string(Offset));
                 // Floats off their 16-byte grid, bytes off their 4-byte grid, guard bytes around.
-                std::vector<float> Source(Count * 4 + Offset);
+                std::vector<float> Source(Count * 4 + 4);
                 std::memcpy(Source.data() + Offset, Colors, Count * sizeof(FLinearColor));
                 std::vector<uint8> Actual(Count * 4 + 64 + Offset, Canary);
                 uint8* Run = Actual.data() + 32 + Offset;
