@@ -103,43 +103,86 @@ TEST_F(SpecialCopiesTest, LargeImagesPackInJobs)
     }
 }
 
+// After the reports (the Verbose line and the job split included) nothing is written into a
+// destination too small for the source's pixels; a destination of an undefined format holds
+// no bytes and is reported by its format check alone.
 TEST_F(SpecialCopiesTest, DestinationsTooSmallAreNotWritten)
 {
+    PixmillTest::FScopedLibraryVerbosity Verbose(6);
     FImage Source(4, 4, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
     FillImage(Source, 1);
+    FImage Encoded(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear);
     const struct
     {
+        FImageInfo Source;
         FImageInfo Dest;
         std::vector<std::string> Checks;
+        std::vector<std::string> Logs;
     } Rows[] = {
-        {FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
-         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"}},
-        {FImageInfo(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear), {"DestImage.Format == ERawImageFormat::BGRA8"}},
+        {Source, FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
+         {"LogPixmill|6|CopyImageTo2U16: RGBA32F Linear -> BGRA8 Linear 4x4"}},
+        {Source, FImageInfo(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear),
+         {"DestImage.Format == ERawImageFormat::BGRA8"},
+         {"LogPixmill|6|CopyImageTo2U16: RGBA32F Linear -> G16 Linear 4x4"}},
+        {Encoded, FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
+         {"LogPixmill|6|CopyImageTo2U16: G16 Linear -> BGRA8 Linear 4x4"}},
     };
     for (const auto& Row : Rows)
     {
         FImage Dest(Row.Dest.SizeX, Row.Dest.SizeY, 1, Row.Dest.Format, Row.Dest.GammaSpace);
         std::memset(Dest.RawData.GetData(), 0xCD, static_cast<size_t>(Dest.RawData.Num()));
         const std::vector<uint8> Before = BytesOf(Dest);
+        std::vector<uint8> SourceBytes(256, 0x3F);
         ResetRecords();
-        FPixmill::CopyImageTo2U16(Source, Dest);
+        FPixmill::CopyImageTo2U16(FImageView(Row.Source, SourceBytes.data()), Dest);
         ExpectChecks(Row.Checks);
+        ExpectLogs(Row.Logs);
         EXPECT_EQ(Before, BytesOf(Dest));
+        EXPECT_TRUE(Recorder().GetParallelFors().empty());
     }
+}
 
+TEST_F(SpecialCopiesTest, UndefinedDestinationFormatsAreNotWritten)
+{
+    const auto Format9 = static_cast<ERawImageFormat::Type>(9);
+    FImage Source(4, 4, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    FillImage(Source, 1);
+    std::vector<uint8> DestBytes(64, 0xCD);
+    FPixmill::CopyImageTo2U16(Source, FImageView(FImageInfo(4, 4, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"DestImage.Format == ERawImageFormat::BGRA8"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+
+    FImage Bytes(4, 4, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear);
+    FillImage(Bytes, 2);
+    ResetRecords();
+    FPixmill::CopyImageRGBABGRA(Bytes, FImageView(FImageInfo(4, 4, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"SrcImage.Format == DestImage.Format"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+
+    ResetRecords();
+    FPixmill::TransposeImageRGBABGRA(FImageView(FImageInfo(4, 4, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"0"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+}
+
+TEST_F(SpecialCopiesTest, SwapsIntoSmallerDestinationsWriteNothing)
+{
     FImage Words(4, 4, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);
     FillImage(Words, 2);
     FImage Bytes(4, 4, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear);
     std::memset(Bytes.RawData.GetData(), 0xCD, static_cast<size_t>(Bytes.RawData.Num()));
-    ResetRecords();
     FPixmill::CopyImageRGBABGRA(Words, Bytes);
     ExpectChecks({"SrcImage.Format == DestImage.Format"});
     EXPECT_EQ(std::vector<uint8>(64, 0xCD), BytesOf(Bytes));
 
     FImage Fewer(4, 3, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);
+    std::memset(Fewer.RawData.GetData(), 0xCD, static_cast<size_t>(Fewer.RawData.Num()));
     ResetRecords();
     FPixmill::CopyImageRGBABGRA(Words, Fewer);
     ExpectChecks({"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"});
+    EXPECT_EQ(std::vector<uint8>(96, 0xCD), BytesOf(Fewer));
 }
 
 TEST_F(SpecialCopiesTest, SwapsExchangeFirstAndThirdChannels)
