@@ -300,6 +300,34 @@ TEST_F(CopyImageDispatchTest, UndefinedFormatsAreReportedOncePerLookup)
     ExpectChecks({"0"});
 }
 
+// Gamma values above Invalid pass the validity rule on G8 and BGRA8: as a source they select no
+// decode (nothing is written), as a destination the sRGB encode.
+TEST_F(CopyImageDispatchTest, GammaValuesBeyondInvalid)
+{
+    const auto Gamma200 = static_cast<EGammaSpace>(200);
+    for (const Type Format : {ERawImageFormat::G8, ERawImageFormat::BGRA8})
+    {
+        SCOPED_TRACE(static_cast<int>(Format));
+        FImage Source(5, 3, 1, Format, Gamma200);
+        FillImage(Source, 13);
+        FImage Decoded(5, 3, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        std::memset(Decoded.RawData.GetData(), 0xCD, static_cast<size_t>(Decoded.RawData.Num()));
+        ResetRecords();
+        FPixmill::CopyImage(Source, Decoded);
+        ExpectNoChecks();
+        EXPECT_EQ(std::vector<uint8>(static_cast<size_t>(Decoded.RawData.Num()), 0xCD), BytesOf(Decoded));
+
+        FImage Floats(5, 3, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        FillImage(Floats, 14);
+        FImage Encoded(5, 3, 1, Format, Gamma200);
+        FImage Srgb(5, 3, 1, Format, EGammaSpace::sRGB);
+        FPixmill::CopyImage(Floats, Encoded);
+        FPixmill::CopyImage(Floats, Srgb);
+        EXPECT_EQ(BytesOf(Srgb), BytesOf(Encoded));
+        ExpectNoChecks();
+    }
+}
+
 TEST_F(CopyImageDispatchTest, EmptyImagesReportTheJobSplitAndWriteNothing)
 {
     FImage Source(0, 4, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
