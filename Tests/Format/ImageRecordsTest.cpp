@@ -132,6 +132,34 @@ TEST_F(ImageRecordsTest, Slices)
     ExpectChecks({"RawData.Num() == NumSlices * BytesPerSlice"});
 }
 
+TEST_F(ImageRecordsTest, SliceChecksOfUnusualDescriptions)
+{
+    // An unknown format has no bytes per pixel: reported once per slice taken, and every slice
+    // starts at the first byte.
+    FImage Unknown(4, 4, 2, static_cast<ERawImageFormat::Type>(9), EGammaSpace::Linear);
+    ResetRecords();
+    EXPECT_EQ(Unknown.RawData.GetData(), Unknown.GetSlice(1).RawData);
+    ExpectChecks({"0"});
+    ResetRecords();
+    (void)FImageView(Unknown).GetSlice(1);
+    ExpectChecks({"0"});
+    ResetRecords();
+    (void)Unknown.GetSlice(2);
+    ExpectChecks({"SliceIndex >= 0 && SliceIndex < NumSlices", "0"});
+    ResetRecords();
+
+    // A description claiming 4 slices of 2^62 bytes: the product exceeds 64 bits, so it cannot
+    // match the storage, and taking the slice must not overflow.
+    FImage Claimed(1, 1, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    Claimed.SizeX = 1 << 30;
+    Claimed.SizeY = 1 << 28;
+    Claimed.NumSlices = 4;
+    const FImageView Slice = Claimed.GetSlice(3);
+    ExpectChecks({"RawData.Num() == NumSlices * BytesPerSlice"});
+    EXPECT_EQ(1, Slice.NumSlices);
+    EXPECT_EQ(1 << 28, Slice.SizeY);
+}
+
 TEST_F(ImageRecordsTest, TypedViews)
 {
     FImage Image(3, 2, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);

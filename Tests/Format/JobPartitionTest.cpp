@@ -2,6 +2,8 @@
 #include "HostFixture.h"
 #include "ImageParallelFor.h"
 
+#include <limits>
+
 namespace
 {
 class JobPartitionTest : public PixmillTest::FHostTest
@@ -30,6 +32,9 @@ TEST_F(JobPartitionTest, PixelJobs)
         {0, 49152, 2, 24576},          // no workers counts as one
         {600, 4096 * 4096, 599, 28032}, // 2W > K = 1024: min(W, K) = 600, reduced to 599
         {3, 100000, 5, 20032},         // K = 6 >= 2W: 5 jobs of 20000 rounded to 20032
+        // 3W and 2W beyond 2^31 must not wrap: min(W, K = 1024) = 1024, reduced to 1023 jobs of
+        // ceil(2^24 / 1023) = 16401, rounded to 16448, which needs only 1021 jobs.
+        {2147483647, 4096 * 4096, 1021, 16448},
     };
     for (const FPixelRow& Row : Rows)
     {
@@ -55,6 +60,34 @@ TEST_F(JobPartitionTest, NoPixelsIsOneEmptyJob)
     EXPECT_EQ(0, PerJob);
     ExpectChecks({"NumPixels > 0", "(NumJobs-1)*OutNumPixelsPerJob < NumPixels"});
     EXPECT_EQ("Runtime/Pixmill/Private/Pixmill", Recorder().GetChecks()[0].File);
+}
+
+// Counts near the top of the 64-bit range: K no longer fits in 32 bits (reported, its low bits
+// used), and the ceilings must not overflow on the way to a sound split.
+TEST_F(JobPartitionTest, CountsNearTheTopOfTheRange)
+{
+    Orv::Testing::SetWorkerCountOverride(1);
+    // K = 0x1800000000003, low 32 bits 3 >= 3W: 2 jobs of half the pixels.
+    const int64 NumPixels = 0x600000000000C000;
+    int64 PerJob = -1;
+    EXPECT_EQ(2, ImageParallelForComputeNumJobsForPixels(PerJob, NumPixels));
+    EXPECT_EQ(0x3000000000006000, PerJob);
+    ExpectChecks({"IntFitsIn<OutType>(In)"});
+    ResetRecords();
+
+    // The largest height: one job (K's low bits are all ones), whose row count then loses its
+    // high bits in the narrowing.
+    const int64 MaxHeight = std::numeric_limits<int64>::max();
+    int32 RowsPerJob = 0;
+    EXPECT_EQ(1, ImageParallelForComputeNumJobsForRows(RowsPerJob, 1, MaxHeight));
+    EXPECT_EQ(-1, RowsPerJob);
+    ExpectChecks({"IntFitsIn<OutType>(In)", "IntFitsIn<OutType>(In)"});
+    ResetRecords();
+
+    // A width times height beyond 64 bits counts as the largest pixel count, not as a wrapped one.
+    EXPECT_EQ(1, ImageParallelForComputeNumJobsForRows(RowsPerJob, 3, int64{1} << 62));
+    EXPECT_EQ(0, RowsPerJob);
+    ExpectChecks({"IntFitsIn<OutType>(In)", "IntFitsIn<OutType>(In)"});
 }
 
 TEST_F(JobPartitionTest, RowJobs)
@@ -123,5 +156,12 @@ TEST_F(JobPartitionTest, ViewBandsCrossSlices)
     ExpectChecks({"StartY < SizeY"});
     EXPECT_EQ(0, Part.SizeY);
     EXPECT_EQ("Runtime/Pixmill/Private/ImageParallelFor", Recorder().GetChecks()[0].File);
+    ResetRecords();
+
+    // An index whose first row lies beyond 64 bits is past the end too, not wrapped into the image.
+    FPixmill::ImageParallelForMakePart(&Part, Image, int64{1} << 62, RowsPerJob);
+    ExpectChecks({"StartY < SizeY"});
+    EXPECT_EQ(0, Part.SizeY);
+    EXPECT_EQ(Image.RawData.GetData() + 2000 * 1000, Part.RawData);
 }
 } // namespace

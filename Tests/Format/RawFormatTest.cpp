@@ -1,11 +1,14 @@
 // Format queries: names, sizes, HDR, and the decode of one stored pixel.
 #include "HostFixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
 using PixmillTest::FloatBits;
+using PixmillTest::FloatFromBits;
 
 class RawFormatTest : public PixmillTest::FHostTest
 {
@@ -50,6 +53,81 @@ TEST_F(RawFormatTest, OutOfRangeFormatsReportAndFallBack)
         ExpectChecks({"0", "0", "0"});
         ResetRecords();
     }
+}
+
+// Every format and gamma path of the one-pixel decode, read from an odd address. Expectations
+// come from the host's own tables and routines, or from the arithmetic the format defines.
+TEST_F(RawFormatTest, DecodesEveryFormatAndGammaPath)
+{
+    const float K255 = FloatFromBits(0x3B808081u);
+    const float K65535 = FloatFromBits(0x37800080u);
+    const float* Srgb = FLinearColor::sRGBToLinearTable;
+    const auto OutOfRangeGamma = static_cast<EGammaSpace>(7);
+    const struct
+    {
+        const char* Name;
+        ERawImageFormat::Type Format;
+        EGammaSpace Gamma;
+        std::vector<uint8> Bytes;
+        FLinearColor Expected;
+    } Rows[] = {
+        // name, format, gamma space, stored bytes, expected colour
+        {"G8 sRGB", ERawImageFormat::G8, EGammaSpace::sRGB, {200}, {Srgb[200], Srgb[200], Srgb[200], 1.0f}},
+        {"G8 Pow22", ERawImageFormat::G8, EGammaSpace::Pow22, {200},
+         FLinearColor::FromPow22Color(FColor(200, 200, 200, 255))},
+        {"G8 Linear", ERawImageFormat::G8, EGammaSpace::Linear, {200}, {200.0f / 255, 200.0f / 255, 200.0f / 255, 1}},
+        {"G8 Invalid", ERawImageFormat::G8, EGammaSpace::Invalid, {255}, {1, 1, 1, 1}},
+        {"G8 out of range", ERawImageFormat::G8, OutOfRangeGamma, {3}, {3.0f / 255, 3.0f / 255, 3.0f / 255, 1}},
+        {"BGRA8 sRGB", ERawImageFormat::BGRA8, EGammaSpace::sRGB, {0x10, 0x20, 0x30, 0x40},
+         {Srgb[0x30], Srgb[0x20], Srgb[0x10], 64 * K255}},
+        {"BGRA8 Pow22", ERawImageFormat::BGRA8, EGammaSpace::Pow22, {0x10, 0x20, 0x30, 0x40},
+         FLinearColor::FromPow22Color(FColor(0x30, 0x20, 0x10, 0x40))},
+        {"BGRA8 Invalid", ERawImageFormat::BGRA8, EGammaSpace::Invalid, {0x10, 0x20, 0x30, 3},
+         {48.0f / 255, 32.0f / 255, 16.0f / 255, 3.0f / 255}},
+        {"BGRE8", ERawImageFormat::BGRE8, EGammaSpace::sRGB, {7, 130, 255, 131}, FColor(255, 130, 7, 131).FromRGBE()},
+        {"RGBA16", ERawImageFormat::RGBA16, EGammaSpace::sRGB, {0xFF, 0xFF, 1, 0, 0, 0x80, 0, 0},
+         {1.0f, K65535, 32768 * K65535, 0.0f}},
+        {"RGBA32F", ERawImageFormat::RGBA32F, EGammaSpace::Linear,
+         {0x01, 0x00, 0xA0, 0x7F, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0, 0, 0x80, 0xFF},
+         {FloatFromBits(0x7FA00001u), -0.0f, FloatFromBits(1u), -INFINITY}},
+        {"G16", ERawImageFormat::G16, EGammaSpace::Linear, {3, 0}, {3 * K65535, 3 * K65535, 3 * K65535, 1}},
+        {"G16 white", ERawImageFormat::G16, EGammaSpace::Linear, {0xFF, 0xFF}, {1, 1, 1, 1}},
+        {"R16F", ERawImageFormat::R16F, EGammaSpace::Linear, {0x00, 0x3C}, {1, 0, 0, 1}},
+        {"R32F NaN", ERawImageFormat::R32F, EGammaSpace::Linear, {0x01, 0x00, 0xA0, 0xFF},
+         {FloatFromBits(0xFFA00001u), 0, 0, 1}},
+    };
+    for (const auto& Row : Rows)
+    {
+        uint8 Buffer[17] = {};
+        std::memcpy(Buffer + 1, Row.Bytes.data(), Row.Bytes.size());
+        const FLinearColor Got = ERawImageFormat::GetOnePixelLinear(Buffer + 1, Row.Format, Row.Gamma);
+        EXPECT_EQ(FloatBits(Row.Expected.R), FloatBits(Got.R)) << Row.Name;
+        EXPECT_EQ(FloatBits(Row.Expected.G), FloatBits(Got.G)) << Row.Name;
+        EXPECT_EQ(FloatBits(Row.Expected.B), FloatBits(Got.B)) << Row.Name;
+        EXPECT_EQ(FloatBits(Row.Expected.A), FloatBits(Got.A)) << Row.Name;
+    }
+
+    // Division and multiplication by the reciprocal differ in the last bit for many values, so
+    // every code is checked on the paths that use each.
+    for (uint32 Code = 0; Code < 65536; ++Code)
+    {
+        const uint16 Grey = static_cast<uint16>(Code);
+        ASSERT_EQ(FloatBits(static_cast<float>(Code) * K65535),
+                  FloatBits(ERawImageFormat::GetOnePixelLinear(&Grey, ERawImageFormat::G16, EGammaSpace::Linear).R))
+            << Code;
+        if (Code < 256)
+        {
+            const uint8 Pixel[4] = {0, 0, static_cast<uint8>(Code), static_cast<uint8>(Code)};
+            const FLinearColor Linear =
+                ERawImageFormat::GetOnePixelLinear(Pixel, ERawImageFormat::BGRA8, EGammaSpace::Linear);
+            const FLinearColor Encoded =
+                ERawImageFormat::GetOnePixelLinear(Pixel, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+            ASSERT_EQ(FloatBits(static_cast<float>(Code) / 255.0f), FloatBits(Linear.R)) << Code;
+            ASSERT_EQ(FloatBits(static_cast<float>(Code) / 255.0f), FloatBits(Linear.A)) << Code;
+            ASSERT_EQ(FloatBits(static_cast<float>(Code) * K255), FloatBits(Encoded.A)) << Code;
+        }
+    }
+    ExpectNoChecks();
 }
 
 TEST_F(RawFormatTest, DecodesOnePixel)

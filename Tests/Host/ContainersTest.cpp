@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -67,6 +68,37 @@ TEST_F(ContainersTest, ArrayCountsAndCapacity)
     EXPECT_EQ(0, Bytes.Num());
     EXPECT_EQ(int64{3} << 20, Moved.Num());
     ExpectNoChecks();
+}
+
+TEST_F(ContainersTest, AddingElementsOfTheArrayItselfAcrossGrowth)
+{
+    // Long enough to live on the heap, so a read of a moved-from or released element shows.
+    const std::string Text(40, 'x');
+    TArray<std::string> Texts;
+    Texts.Add(Text);
+    for (int32 Round = 0; Round < 20; ++Round) // the storage grows several times on the way
+    {
+        Texts.Add(Texts[0]);
+        Texts.Emplace(Texts[Texts.Num() - 1]);
+    }
+    ASSERT_EQ(41, Texts.Num());
+    for (const std::string& Copy : Texts)
+    {
+        EXPECT_EQ(Text, Copy);
+    }
+
+    TArray<int32> Values;
+    Values.Add(7);
+    Values.Add(9);
+    for (int32 Round = 0; Round < 6; ++Round)
+    {
+        Values.Append(Values);
+    }
+    ASSERT_EQ(128, Values.Num());
+    for (int32 Index = 0; Index < Values.Num(); ++Index)
+    {
+        EXPECT_EQ(Index % 2 == 0 ? 7 : 9, Values[Index]);
+    }
 }
 
 TEST_F(ContainersTest, OutOfRangeIndexIsReported)

@@ -2,6 +2,9 @@
 #include "HostFixture.h"
 #include "Logging.h"
 
+#include <thread>
+#include <vector>
+
 namespace
 {
 class LoggingTest : public PixmillTest::FHostTest
@@ -48,6 +51,34 @@ TEST_F(LoggingTest, FailedChecksAreRecordedAndContinue)
     EXPECT_EQ("1 + 1 == 3", Checks[0].Expression);
     EXPECT_EQ("Tests/Host/LoggingTest", Checks[0].File);
     EXPECT_GT(Checks[0].Line, 0);
-    EXPECT_FALSE(FDebug::CheckVerifyFailedImpl("x", "f", 1, nullptr, u""));
+    FDebug::SetTrapOnFailedCheck(true);
+    EXPECT_FALSE(FDebug::CheckVerifyFailedImpl("x", "f", 1, nullptr, u"")); // no trap while recording
+    FDebug::SetTrapOnFailedCheck(false);
+}
+
+TEST_F(LoggingTest, RecordsFromEveryThread)
+{
+    constexpr int32 NumThreads = 8;
+    constexpr int32 NumEach = 50;
+    static uint8 SiteState = 0;
+    static const FStaticBasicLogRecord Record{u"line %d", "Tests/Host/LoggingTest", 1,
+                                              static_cast<int32>(ELogVerbosity::Warning), &SiteState};
+    std::vector<std::thread> Threads;
+    for (int32 Thread = 0; Thread < NumThreads; ++Thread)
+    {
+        Threads.emplace_back([] {
+            for (int32 Index = 0; Index < NumEach; ++Index)
+            {
+                ORV_CHECK_TEXT(Index < 0, "Index < 0", "Tests/Host/LoggingTest", u"");
+                Orv::Logging::Private::BasicLog(LogHostTest, &Record, Index);
+            }
+        });
+    }
+    for (std::thread& Thread : Threads)
+    {
+        Thread.join();
+    }
+    EXPECT_EQ(static_cast<size_t>(NumThreads * NumEach), Recorder().GetChecks().size());
+    EXPECT_EQ(static_cast<size_t>(NumThreads * NumEach), Recorder().GetLogs().size());
 }
 } // namespace

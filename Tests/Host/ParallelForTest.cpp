@@ -2,7 +2,11 @@
 #include "HostFixture.h"
 #include "ParallelFor.h"
 
+#include <sched.h>
+
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace
@@ -49,6 +53,52 @@ TEST_F(ParallelForTest, NestedCallsComplete)
         ParallelFor(u"Inner", 64, 1, [&](int32 Index) { Total.fetch_add(Index); }, EParallelForFlags::Unbalanced);
     }, EParallelForFlags::Unbalanced);
     EXPECT_EQ(16 * (63 * 64 / 2), Total.load());
+}
+
+TEST_F(ParallelForTest, CallingThreadTakesPart)
+{
+    const std::thread::id Caller = std::this_thread::get_id();
+    for (int32 Round = 0; Round < 20; ++Round)
+    {
+        std::atomic<bool> bCallerRan{false};
+        ParallelFor(u"Test.PF", 64, 1, [&](int32) {
+            if (std::this_thread::get_id() == Caller)
+            {
+                bCallerRan.store(true);
+            }
+        }, EParallelForFlags::Unbalanced);
+        EXPECT_TRUE(bCallerRan.load()) << Round;
+    }
+}
+
+// The default worker count is what the scheduler can run besides the caller: the CPUs the process
+// may use, less one. One job per worker and one for the caller can then all run at the same time.
+TEST_F(ParallelForTest, DefaultWorkerCountRunsBesideTheCaller)
+{
+    cpu_set_t Cpus;
+    CPU_ZERO(&Cpus);
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(Cpus), &Cpus));
+    const int32 NumCpus = CPU_COUNT(&Cpus);
+    const int32 NumWorkers = FTaskGraphInterface::Get().GetNumWorkerThreads();
+    EXPECT_EQ(NumCpus > 1 ? NumCpus - 1 : 0, NumWorkers);
+
+    const int32 NumJobs = NumWorkers + 1;
+    std::atomic<int32> Arrived{0};
+    std::atomic<int32> TimedOut{0};
+    const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    ParallelFor(u"Test.PF", NumJobs, 1, [&](int32) {
+        Arrived.fetch_add(1);
+        while (Arrived.load() < NumJobs)
+        {
+            if (std::chrono::steady_clock::now() > Deadline)
+            {
+                TimedOut.fetch_add(1);
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }, EParallelForFlags::Unbalanced);
+    EXPECT_EQ(0, TimedOut.load()) << NumJobs << " jobs did not all run at once";
 }
 
 TEST_F(ParallelForTest, WorkerCountOverride)

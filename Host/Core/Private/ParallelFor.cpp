@@ -41,6 +41,8 @@ void RunOnOwnThreads(int32 Num, TFunctionRef<void(int32)> Body)
             Body(Index);
         }
     };
+    // The caller claims the first index before any helper exists, so that it always takes part.
+    const int32 CallerIndex = NextIndex.fetch_add(1, std::memory_order_relaxed);
     const int32 Concurrency = tbb::this_task_arena::max_concurrency();
     const int32 NumHelpers = (Num < Concurrency ? Num : Concurrency) - 1;
     std::vector<std::thread> Helpers;
@@ -48,6 +50,7 @@ void RunOnOwnThreads(int32 Num, TFunctionRef<void(int32)> Body)
     {
         Helpers.emplace_back(Worker);
     }
+    Body(CallerIndex);
     Worker();
     for (std::thread& Helper : Helpers)
     {

@@ -90,26 +90,39 @@ public:
     SizeType Add(const ElementType& Item) { return Emplace(Item); }
     SizeType Add(ElementType&& Item) { return Emplace(std::move(Item)); }
 
+    // The arguments may refer to elements of this array (Array.Add(Array[0])): when the storage
+    // grows, the new element is built before the old storage is released.
     template <typename... ArgTypes>
     SizeType Emplace(ArgTypes&&... Args)
     {
         const SizeType Index = ArrayNum;
-        Reserve(GrowCount(1));
-        ::new (static_cast<void*>(Data + Index)) ElementType(std::forward<ArgTypes>(Args)...);
+        const SizeType NewMax = GrowCount(1);
+        ElementType* Target = NewMax > ArrayMax ? Allocate(NewMax) : Data;
+        ::new (static_cast<void*>(Target + Index)) ElementType(std::forward<ArgTypes>(Args)...);
+        if (Target != Data)
+        {
+            AdoptStorage(Target, NewMax);
+        }
         ArrayNum = Index + 1;
         return Index;
     }
 
+    // Items may lie inside this array; they are copied before the old storage is released.
     void Append(const ElementType* Items, SizeType Count)
     {
         if (Count < 0)
         {
             Orv::Core::Private::OnInvalidArrayNum(static_cast<uint64>(Count));
         }
-        Reserve(GrowCount(Count));
+        const SizeType NewMax = GrowCount(Count);
+        ElementType* Target = NewMax > ArrayMax ? Allocate(NewMax) : Data;
         for (SizeType Index = 0; Index < Count; ++Index)
         {
-            ::new (static_cast<void*>(Data + ArrayNum + Index)) ElementType(Items[Index]);
+            ::new (static_cast<void*>(Target + ArrayNum + Index)) ElementType(Items[Index]);
+        }
+        if (Target != Data)
+        {
+            AdoptStorage(Target, NewMax);
         }
         ArrayNum += Count;
     }
@@ -213,9 +226,16 @@ private:
         return static_cast<SizeType>(Needed > Grown ? Needed : (Grown > Limit ? Limit : Grown));
     }
 
-    void ResizeAllocation(SizeType NewMax)
+    static ElementType* Allocate(SizeType NewMax)
     {
-        ElementType* NewData = static_cast<ElementType*>(FMemory::Malloc(ByteCount(NewMax), Alignment()));
+        return static_cast<ElementType*>(FMemory::Malloc(ByteCount(NewMax), Alignment()));
+    }
+
+    void ResizeAllocation(SizeType NewMax) { AdoptStorage(Allocate(NewMax), NewMax); }
+
+    // Moves the current elements into NewData (room for NewMax) and releases the old storage.
+    void AdoptStorage(ElementType* NewData, SizeType NewMax)
+    {
         if constexpr (std::is_trivially_copyable_v<ElementType>)
         {
             if (ArrayNum > 0)

@@ -4,6 +4,8 @@
 #include "ParallelFor.h"
 #include "PixmillPrivate.h"
 
+#include <limits>
+
 namespace
 {
 constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
@@ -12,6 +14,13 @@ constexpr int64 SingleJobLimit = 18496;     // at most this many items: one job
 constexpr int64 ItemsPerWorkerShare = 16384; // K = NumItems / 16384 bounds the job count
 constexpr int32 LargeCountReduction = 17;    // a count of 17 or more loses one job
 constexpr int64 PixelRunGranularity = 64;    // pixel jobs cover multiples of 64 pixels
+
+// The ceiling of Total / Divisor for Total >= 0 and Divisor > 0, without the overflow of
+// (Total + Divisor - 1) near the top of the 64-bit range.
+int64 DivideRoundingUp(int64 Total, int64 Divisor)
+{
+    return Total / Divisor + (Total % Divisor != 0 ? 1 : 0);
+}
 } // namespace
 
 int32 ImageParallelForComputeNumJobsForItems(int64& OutNumItemsPerJob, int64 NumItems)
@@ -25,12 +34,14 @@ int32 ImageParallelForComputeNumJobsForItems(int64& OutNumItemsPerJob, int64 Num
     NumWorkers = NumWorkers < 1 ? 1 : NumWorkers;
     const int32 MaxJobsForSize = IntCastChecked<int32>(NumItems / ItemsPerWorkerShare);
 
+    // The multiples are taken in 64 bits: a worker count above 2^31 / 3 must not wrap them.
+    const int64 Workers64 = NumWorkers;
     int32 NumJobs;
-    if (3 * NumWorkers <= MaxJobsForSize)
+    if (3 * Workers64 <= MaxJobsForSize)
     {
         NumJobs = 3 * NumWorkers - 1;
     }
-    else if (2 * NumWorkers <= MaxJobsForSize)
+    else if (2 * Workers64 <= MaxJobsForSize)
     {
         NumJobs = 2 * NumWorkers - 1;
     }
@@ -43,7 +54,7 @@ int32 ImageParallelForComputeNumJobsForItems(int64& OutNumItemsPerJob, int64 Num
     {
         --NumJobs;
     }
-    OutNumItemsPerJob = (NumItems + NumJobs - 1) / NumJobs;
+    OutNumItemsPerJob = DivideRoundingUp(NumItems, NumJobs);
     PIXMILL_CHECK(NumJobs*OutNumItemsPerJob >= NumItems);
     return NumJobs;
 }
@@ -62,7 +73,8 @@ int32 ImageParallelForComputeNumJobsForPixels(int64& OutNumPixelsPerJob, int64 N
         if (NumJobs >= 2)
         {
             OutNumPixelsPerJob = (OutNumPixelsPerJob + PixelRunGranularity - 1) & ~(PixelRunGranularity - 1);
-            NumJobs = static_cast<int32>((NumPixels - 1 + OutNumPixelsPerJob) / OutNumPixelsPerJob);
+            // (NumPixels - 1 + PerJob) / PerJob, which would overflow for counts near 2^63.
+            NumJobs = static_cast<int32>((NumPixels - 1) / OutNumPixelsPerJob + 1);
         }
     }
     PIXMILL_CHECK(NumJobs*OutNumPixelsPerJob >= NumPixels);
@@ -80,11 +92,16 @@ int32 ImageParallelForComputeNumJobsForRows(int32& OutNumItemsPerJob, int64 Size
         return 1;
     }
     int64 NumItemsPerJobForCheck = 0;
-    const int64 NumPixels = SizeX > 0 ? SizeX * SizeY : 0;
+    // A product beyond 64 bits is taken as the largest count, whose K the narrowing then reports.
+    int64 NumPixels = 0;
+    if (SizeX > 0 && __builtin_mul_overflow(SizeX, SizeY, &NumPixels))
+    {
+        NumPixels = std::numeric_limits<int64>::max();
+    }
     int64 NumJobs = ImageParallelForComputeNumJobsForItems(NumItemsPerJobForCheck, NumPixels);
 
-    const int64 OutNumItemsPerJob64 = (SizeY + NumJobs - 1) / NumJobs;
-    NumJobs = (SizeY - 1 + OutNumItemsPerJob64) / OutNumItemsPerJob64;
+    const int64 OutNumItemsPerJob64 = DivideRoundingUp(SizeY, NumJobs);
+    NumJobs = (SizeY - 1) / OutNumItemsPerJob64 + 1; // drops trailing empty jobs
     PIXMILL_CHECK(OutNumItemsPerJob64*NumJobs >= SizeY);
     PIXMILL_CHECK(OutNumItemsPerJob64*(NumJobs-1) < SizeY);
 

@@ -1,6 +1,8 @@
 // Image records: construction, storage allocation, swapping and slicing.
 #include "PixmillPrivate.h"
 
+#include <cstdint>
+
 namespace
 {
 constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
@@ -21,11 +23,14 @@ void AllocateImage(FImage& Image)
     Image.RawData.SetNumUninitialized(Bytes);
 }
 
-FImageView MakeSlice(const FImageInfo& Info, uint8* FirstByte, int32 SliceIndex)
+// The address is computed in unsigned arithmetic: after a failed index check, or for a view whose
+// description promises more bytes than 64 bits can count, it is meaningless but must not overflow.
+FImageView MakeSlice(const FImageInfo& Info, uint8* FirstByte, int32 SliceIndex, int64 BytesPerSlice)
 {
     FImageView Slice(Info, nullptr);
     Slice.NumSlices = 1;
-    Slice.RawData = FirstByte + static_cast<int64>(SliceIndex) * Info.GetBytesPerSlice();
+    const uint64 Offset = static_cast<uint64>(static_cast<int64>(SliceIndex)) * static_cast<uint64>(BytesPerSlice);
+    Slice.RawData = reinterpret_cast<uint8*>(reinterpret_cast<std::uintptr_t>(FirstByte) + Offset);
     return Slice;
 }
 } // namespace
@@ -62,13 +67,17 @@ void FImage::Swap(FImage& Other)
 FImageView FImageView::GetSlice(int32 SliceIndex) const
 {
     PIXMILL_CHECK(SliceIndex >= 0 && SliceIndex < NumSlices);
-    return MakeSlice(*this, static_cast<uint8*>(RawData), SliceIndex);
+    return MakeSlice(*this, static_cast<uint8*>(RawData), SliceIndex, GetBytesPerSlice());
 }
 
 FImageView FImage::GetSlice(int32 SliceIndex) const
 {
     PIXMILL_CHECK(SliceIndex >= 0 && SliceIndex < NumSlices);
+    // Looked up once, so that an unknown format is reported once.
     const int64 BytesPerSlice = GetBytesPerSlice();
-    PIXMILL_CHECK(RawData.Num() == NumSlices * BytesPerSlice);
-    return MakeSlice(*this, const_cast<uint8*>(RawData.GetData()), SliceIndex);
+    // A product beyond 64 bits cannot be the length of any array.
+    int64 DescribedBytes = 0;
+    const bool bFits = !__builtin_mul_overflow(static_cast<int64>(NumSlices), BytesPerSlice, &DescribedBytes);
+    PIXMILL_CHECK_TEXT(bFits && RawData.Num() == DescribedBytes, "RawData.Num() == NumSlices * BytesPerSlice");
+    return MakeSlice(*this, const_cast<uint8*>(RawData.GetData()), SliceIndex, BytesPerSlice);
 }
