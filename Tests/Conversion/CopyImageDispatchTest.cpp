@@ -328,6 +328,19 @@ TEST_F(CopyImageDispatchTest, GammaValuesBeyondInvalid)
     }
 }
 
+// Two passes from a source the first pass cannot decode encode a zeroed temporary, never whatever
+// the allocator left in it.
+TEST_F(CopyImageDispatchTest, UndecodedTwoPassSourceEncodesZeros)
+{
+    const auto Gamma200 = static_cast<EGammaSpace>(200);
+    FImage Source(7, 5, 1, ERawImageFormat::BGRA8, Gamma200);
+    FillImage(Source, 15);
+    FImage Dest(7, 5, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);
+    std::memset(Dest.RawData.GetData(), 0xCD, static_cast<size_t>(Dest.RawData.Num()));
+    FPixmill::CopyImage(Source, Dest);
+    EXPECT_EQ(std::vector<uint8>(static_cast<size_t>(Dest.RawData.Num()), 0), BytesOf(Dest));
+}
+
 TEST_F(CopyImageDispatchTest, EmptyImagesReportTheJobSplitAndWriteNothing)
 {
     FImage Source(0, 4, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);

@@ -2,6 +2,7 @@
 // through linear float, the parallel kernel runs, and the FImage members built on them.
 #include "PixmillConversion.h"
 #include "PixmillPrivate.h"
+#include "PixmillReadableSource.h"
 
 #include "ImageParallelFor.h"
 #include "Kernels/PixelKernels.h"
@@ -170,6 +171,11 @@ void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestI
 void ConvertInTwoPasses(const FImageView& SrcImage, const FImageView& DestImage)
 {
     FImage Linear(SrcImage.SizeX, SrcImage.SizeY, SrcImage.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    if (!Pixmill::IsDecodedToLinearFloat(SrcImage))
+    {
+        // The first pass will write nothing; encode zeros rather than whatever the allocator left.
+        std::memset(Linear.RawData.GetData(), 0, static_cast<size_t>(Linear.RawData.Num()));
+    }
     FPixmill::CopyImage(SrcImage, Linear);
     FPixmill::CopyImage(Linear, DestImage);
 }
