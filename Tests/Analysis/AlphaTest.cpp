@@ -231,6 +231,36 @@ TEST_F(AlphaTest, EmptyImages)
     }
 }
 
+// Sizes that multiply to a negative count describe no pixels: nothing is read or written.
+TEST_F(AlphaTest, NegativeSizesTouchNothing)
+{
+    const struct
+    {
+        int32 SizeX, SizeY, NumSlices;
+    } Sizes[] = {
+        // size of the view
+        {-1, 1, 1}, {4, -3, 1}, {2, 2, -1},
+    };
+    for (const FAlphaLayout& Layout : {BGRA8Layout, RGBA16Layout, RGBA16FLayout, RGBA32FLayout})
+    {
+        for (const auto& Size : Sizes)
+        {
+            std::vector<uint8> Pixels(256, 0x00);
+            const std::vector<uint8> Before = Pixels;
+            const FImageView View(Pixels.data(), Size.SizeX, Size.SizeY, Size.NumSlices, Layout.Format,
+                                  EGammaSpace::Linear);
+            EXPECT_FALSE(FPixmill::DetectAlphaChannel(View));
+            FPixmill::SetAlphaOpaque(View);
+            if (Layout.Format == ERawImageFormat::RGBA16F)
+            {
+                FPixmill::SanitizeFloat16AndSetAlphaOpaqueForBC6H(View);
+            }
+            ASSERT_EQ(Before, Pixels) << "format " << int(Layout.Format) << " " << Size.SizeX << "x" << Size.SizeY
+                                      << "x" << Size.NumSlices;
+        }
+    }
+}
+
 TEST_F(AlphaTest, NonLinearFloatImagesAreReportedAndHandledAsLinear)
 {
     FImage Image = MakeOpaqueImage(RGBA32FLayout, 4);

@@ -193,10 +193,16 @@ TEST_F(ChannelStatsTest, MinMaxFollowsTheRunningRule)
 
 TEST_F(ChannelStatsTest, ImagesWithoutPixels)
 {
-    // Width 0 with rows: a zero sum times the reciprocal of zero pixels.
-    const FImageView Empty(nullptr, 0, 1, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
-    const FLinearColor Average = FPixmill::ComputeImageLinearAverage(Empty);
-    EXPECT_TRUE(std::isnan(Average.R) && std::isnan(Average.G) && std::isnan(Average.B) && std::isnan(Average.A));
+    // Width 0 with rows: a zero sum times the reciprocal of zero pixels. The row partition is
+    // reached with that width and reports it.
+    for (int32 NumSlices : {1, 3})
+    {
+        ResetRecords();
+        const FImageView Empty(nullptr, 0, 1, NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        const FLinearColor Average = FPixmill::ComputeImageLinearAverage(Empty);
+        EXPECT_TRUE(std::isnan(Average.R) && std::isnan(Average.G) && std::isnan(Average.B) && std::isnan(Average.A));
+        ExpectChecks({"SizeX > 0 && SizeY > 0"});
+    }
 
     // Without rows, or with sizes that describe nothing, every result is zero and nothing runs.
     const FImageView NoRows[] = {

@@ -31,18 +31,27 @@ const FPair Pairs[] = {
 
 TEST_F(ConversionConcurrencyTest, ThreadsConvertTheirOwnAndASharedImage)
 {
-    constexpr int32 SizeX = 160;
-    constexpr int32 SizeY = 130; // 20800 pixels: more than one job per conversion
+    // 33667 pixels: two jobs per conversion with four workers (at least 2 x 16384 pixels), the
+    // last one of an odd length.
+    constexpr int32 SizeX = 257;
+    constexpr int32 SizeY = 131;
     constexpr int32 NumThreads = 6;
     for (const FPair& Pair : Pairs)
     {
         FImage Shared(SizeX, SizeY, 1, Pair.Src, Pair.SrcGamma);
         FillImage(Shared, 31);
+        Orv::Testing::SetWorkerCountOverride(4);
         Orv::Testing::SetThreadingEnabled(false);
         FImage Expected(SizeX, SizeY, 1, Pair.Dest, Pair.DestGamma);
+        const size_t NumEarlierParallelFors = Recorder().GetParallelFors().size();
         FPixmill::CopyImage(Shared, Expected);
+        const auto ParallelFors = Recorder().GetParallelFors();
+        ASSERT_LT(NumEarlierParallelFors, ParallelFors.size());
+        for (size_t Index = NumEarlierParallelFors; Index < ParallelFors.size(); ++Index)
+        {
+            EXPECT_EQ(2, ParallelFors[Index].Num);
+        }
         Orv::Testing::SetThreadingEnabled(true);
-        Orv::Testing::SetWorkerCountOverride(4);
 
         std::vector<FImage> FromShared(NumThreads);
         std::vector<FImage> FromOwn(NumThreads);

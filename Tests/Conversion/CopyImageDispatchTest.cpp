@@ -206,9 +206,12 @@ TEST_F(CopyImageDispatchTest, RepairsAndReportsInOrder)
 }
 
 // Every path writes the source's pixel count: a destination holding fewer pixels gets nothing
-// (the buffers are sized exactly, so AddressSanitizer would also see a write past them).
+// (the buffers are sized exactly, so AddressSanitizer would also see a write past them). What
+// comes before the conversion is still reported: the Verbose line, the job split and the Pow22
+// warning of an encode.
 TEST_F(CopyImageDispatchTest, SmallerDestinationIsNeverWrittenPast)
 {
+    PixmillTest::FScopedLibraryVerbosity Verbose(6);
     const struct
     {
         Type Src;
@@ -216,13 +219,17 @@ TEST_F(CopyImageDispatchTest, SmallerDestinationIsNeverWrittenPast)
         Type Dest;
         EGammaSpace DestGamma;
         std::vector<std::string> Checks;
+        std::vector<std::string> Logs;
     } Rows[] = {
         {ERawImageFormat::RGBA16F, EGammaSpace::Linear, ERawImageFormat::RGBA16F, EGammaSpace::Linear,
-         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()", "DestImage.GetImageSizeBytes() == Bytes"}},
-        {ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::sRGB,
-         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"}},
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()", "DestImage.GetImageSizeBytes() == Bytes"},
+         {}},
+        {ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::Pow22,
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
+         {"LogPixmill|6|CopyImage: RGBA32F Linear -> BGRA8 Pow22 8x8", Pow22Warning}},
         {ERawImageFormat::G8, EGammaSpace::Linear, ERawImageFormat::R16F, EGammaSpace::Linear,
-         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"}},
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
+         {"LogPixmill|6|CopyImage: G8 Linear -> R16F Linear 8x8"}},
     };
     for (const auto& Row : Rows)
     {
@@ -234,6 +241,7 @@ TEST_F(CopyImageDispatchTest, SmallerDestinationIsNeverWrittenPast)
         ResetRecords();
         FPixmill::CopyImage(Source, Dest);
         ExpectChecks(Row.Checks);
+        ExpectLogs(Row.Logs);
         EXPECT_EQ(Before, BytesOf(Dest));
         EXPECT_TRUE(Recorder().GetParallelFors().empty());
     }
@@ -250,6 +258,87 @@ TEST_F(CopyImageDispatchTest, SmallerDestinationIsNeverWrittenPast)
     FPixmill::CopyImage(Source, Expected);
     PIXMILL_EXPECT_BYTES_EQ(Expected.RawData.GetData(), Larger.RawData.GetData(), 8 * 7 * 2, 2);
     EXPECT_EQ(0xCDCDu, Larger.AsG16()[8 * 7]);
+}
+
+// A negative size is reported by the validity check and by the job split, and converts nothing
+// (the two-pass path would need a temporary of that size).
+TEST_F(CopyImageDispatchTest, NegativeSizesReportAndConvertNothing)
+{
+    for (const Type Dest : {ERawImageFormat::BGRA8, ERawImageFormat::R16F})
+    {
+        const Type Src = Dest == ERawImageFormat::BGRA8 ? ERawImageFormat::RGBA32F : ERawImageFormat::G8;
+        std::vector<uint8> SrcBytes(128, 0x11);
+        std::vector<uint8> DestBytes(128, 0xCD);
+        ResetRecords();
+        FPixmill::CopyImage(FImageView(FImageInfo(-4, 2, 1, Src, EGammaSpace::Linear), SrcBytes.data()),
+                            FImageView(FImageInfo(4, 2, 1, Dest, EGammaSpace::Linear), DestBytes.data()));
+        EXPECT_TRUE(Recorder().GetMallocs().empty());
+        ExpectChecks({"SrcImage.IsImageInfoValid()", "SrcImage.GetNumPixels() == DestImage.GetNumPixels()",
+                      "NumPixels > 0", "(NumJobs-1)*OutNumPixelsPerJob < NumPixels"});
+        EXPECT_EQ(std::vector<uint8>(128, 0xCD), DestBytes);
+    }
+}
+
+// An undefined format is reported once by each lookup the conversion makes of it, and never
+// by the guards that keep writes inside the destination.
+TEST_F(CopyImageDispatchTest, UndefinedFormatsAreReportedOncePerLookup)
+{
+    const auto Format9 = static_cast<Type>(9);
+    std::vector<uint8> SrcBytes(64, 0x11);
+    std::vector<uint8> DestBytes(64, 0xCD);
+    const FImageView Undefined(FImageInfo(2, 2, 1, Format9, EGammaSpace::Linear), SrcBytes.data());
+
+    // Identical descriptions: the source's byte size, then the destination's in its check.
+    FPixmill::CopyImage(Undefined, FImageView(FImageInfo(2, 2, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"0", "0"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+
+    // CopyTo: only the decode choice.
+    ResetRecords();
+    FImage Decoded;
+    Undefined.CopyTo(Decoded, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    ExpectChecks({"0"});
+}
+
+// Gamma values above Invalid pass the validity rule on G8 and BGRA8: as a source they select no
+// decode (nothing is written), as a destination the sRGB encode.
+TEST_F(CopyImageDispatchTest, GammaValuesBeyondInvalid)
+{
+    const auto Gamma200 = static_cast<EGammaSpace>(200);
+    for (const Type Format : {ERawImageFormat::G8, ERawImageFormat::BGRA8})
+    {
+        SCOPED_TRACE(static_cast<int>(Format));
+        FImage Source(5, 3, 1, Format, Gamma200);
+        FillImage(Source, 13);
+        FImage Decoded(5, 3, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        std::memset(Decoded.RawData.GetData(), 0xCD, static_cast<size_t>(Decoded.RawData.Num()));
+        ResetRecords();
+        FPixmill::CopyImage(Source, Decoded);
+        ExpectNoChecks();
+        EXPECT_EQ(std::vector<uint8>(static_cast<size_t>(Decoded.RawData.Num()), 0xCD), BytesOf(Decoded));
+
+        FImage Floats(5, 3, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        FillImage(Floats, 14);
+        FImage Encoded(5, 3, 1, Format, Gamma200);
+        FImage Srgb(5, 3, 1, Format, EGammaSpace::sRGB);
+        FPixmill::CopyImage(Floats, Encoded);
+        FPixmill::CopyImage(Floats, Srgb);
+        EXPECT_EQ(BytesOf(Srgb), BytesOf(Encoded));
+        ExpectNoChecks();
+    }
+}
+
+// Two passes from a source the first pass cannot decode encode a zeroed temporary, never whatever
+// the allocator left in it.
+TEST_F(CopyImageDispatchTest, UndecodedTwoPassSourceEncodesZeros)
+{
+    const auto Gamma200 = static_cast<EGammaSpace>(200);
+    FImage Source(7, 5, 1, ERawImageFormat::BGRA8, Gamma200);
+    FillImage(Source, 15);
+    FImage Dest(7, 5, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);
+    std::memset(Dest.RawData.GetData(), 0xCD, static_cast<size_t>(Dest.RawData.Num()));
+    FPixmill::CopyImage(Source, Dest);
+    EXPECT_EQ(std::vector<uint8>(static_cast<size_t>(Dest.RawData.Num()), 0), BytesOf(Dest));
 }
 
 TEST_F(CopyImageDispatchTest, EmptyImagesReportTheJobSplitAndWriteNothing)

@@ -224,9 +224,11 @@ void FPixmill::SetAlphaOpaque(const FImageView& InImage)
     {
         const TArrayView64<FLinearColor> SrcColorArray = InImage.AsRGBA32F();
         PIXMILL_CHECK(SrcColorArray.Num() == NumPixels);
-        for (FLinearColor& Pixel : SrcColorArray)
+        // Counted, not iterated from begin to end: a negative count would make end lie before begin.
+        FLinearColor* Pixels = SrcColorArray.GetData();
+        for (int64 Index = 0; Index < NumPixels; ++Index)
         {
-            Pixel.A = 1.0f;
+            Pixels[Index].A = 1.0f;
         }
         break;
     }

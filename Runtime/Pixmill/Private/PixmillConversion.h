@@ -11,4 +11,9 @@ EGammaSpace ApplyPow22DestinationRule(EGammaSpace SourceGammaSpace, EGammaSpace 
 
 // The warning of the rule, also logged when a Pow22 destination reaches the encode kernels.
 void LogPow22DestinationWarning();
+
+// GetImageSizeBytes() for the guards that keep writes inside a buffer, without the failed check
+// that an undefined format reports in its byte lookup: such a format counts 0 bytes here, so
+// nothing is written into it. Negative for negative sizes, -1 when the product overflows.
+int64 GetDescribedBytes(const FImageInfo& Info);
 } // namespace Pixmill

@@ -2,6 +2,7 @@
 // through linear float, the parallel kernel runs, and the FImage members built on them.
 #include "PixmillConversion.h"
 #include "PixmillPrivate.h"
+#include "PixmillReadableSource.h"
 
 #include "ImageParallelFor.h"
 #include "Kernels/PixelKernels.h"
@@ -170,6 +171,11 @@ void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestI
 void ConvertInTwoPasses(const FImageView& SrcImage, const FImageView& DestImage)
 {
     FImage Linear(SrcImage.SizeX, SrcImage.SizeY, SrcImage.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    if (!Pixmill::IsDecodedToLinearFloat(SrcImage))
+    {
+        // The first pass will write nothing; encode zeros rather than whatever the allocator left.
+        std::memset(Linear.RawData.GetData(), 0, static_cast<size_t>(Linear.RawData.Num()));
+    }
     FPixmill::CopyImage(SrcImage, Linear);
     FPixmill::CopyImage(Linear, DestImage);
 }
@@ -183,7 +189,7 @@ FImageView ViewOf(const FImage& Image)
 // True when the bytes a view describes overlap the storage of Image.
 bool Overlaps(const FImageView& View, const FImage& Image)
 {
-    const int64 Bytes = View.GetImageSizeBytes();
+    const int64 Bytes = Pixmill::GetDescribedBytes(View);
     if (View.RawData == nullptr || Image.RawData.Num() == 0 || Bytes <= 0)
     {
         return false;
@@ -198,6 +204,18 @@ void Pixmill::LogPow22DestinationWarning()
 {
     PIXMILL_LOG(LogPixmill, Warning,
                 "Pow22 should not be used as a Dest GammaSpace.  Pow22 Source should encode to sRGB Dest.");
+}
+
+int64 Pixmill::GetDescribedBytes(const FImageInfo& Info)
+{
+    const bool bKnownFormat = Info.Format <= ERawImageFormat::R32F;
+    const int64 BytesPerPixel = bKnownFormat ? ERawImageFormat::GetBytesPerPixel(Info.Format) : 0;
+    int64 Bytes = 0;
+    if (__builtin_mul_overflow(Info.GetNumPixels(), BytesPerPixel, &Bytes))
+    {
+        return -1;
+    }
+    return Bytes;
 }
 
 EGammaSpace Pixmill::ApplyPow22DestinationRule(EGammaSpace SourceGammaSpace, EGammaSpace DestGammaSpace)
@@ -240,18 +258,10 @@ void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage
         const int64 Bytes = SrcImage.GetImageSizeBytes();
         PIXMILL_CHECK(DestImage.GetImageSizeBytes() == Bytes);
         // Copying the source's bytes into a smaller destination would write past it.
-        if (Bytes > 0 && DestImage.GetImageSizeBytes() >= Bytes)
+        if (Bytes > 0 && Pixmill::GetDescribedBytes(DestImage) >= Bytes)
         {
             std::memcpy(DestImage.RawData, SrcImage.RawData, static_cast<size_t>(Bytes));
         }
-        return;
-    }
-
-    // Every path below writes the source's pixel count into the destination: refuse one that
-    // holds fewer pixels (or a source whose size is negative or overflows) after the reports.
-    const int64 NumPixels = SrcImage.GetNumPixels();
-    if (NumPixels < 0 || DestImage.GetNumPixels() < NumPixels)
-    {
         return;
     }
 
@@ -259,10 +269,18 @@ void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage
                 GammaSpaceName(SrcImage.GammaSpace), ERawImageFormat::GetName(DestImage.Format),
                 GammaSpaceName(DestImage.GammaSpace), SrcImage.SizeX, SrcImage.SizeY);
 
+    const int64 NumPixels = SrcImage.GetNumPixels();
     int64 PixelsPerJob = 0;
     const int32 NumJobs = ImageParallelForComputeNumJobsForPixels(PixelsPerJob, NumPixels);
 
     const int32 Kernel = ChooseKernel(SrcImage, DestImage);
+    // Every path writes the source's pixel count into the destination: after the reports above,
+    // convert nothing into one that holds fewer pixels, nor from a negative or overflowing size
+    // (for which the two-pass path could not even size its temporary).
+    if (NumPixels < 0 || DestImage.GetNumPixels() < NumPixels)
+    {
+        return;
+    }
     if (Kernel == TwoPasses)
     {
         ConvertInTwoPasses(SrcImage, DestImage);

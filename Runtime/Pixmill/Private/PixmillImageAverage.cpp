@@ -159,10 +159,13 @@ FLinearColor FPixmill::ComputeImageLinearAverage(const FImageView& InImage)
     {
         return FLinearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
-    // Rows without pixels sum to zero, and zero times the reciprocal of no pixels is NaN; the
-    // row sums would hold nothing, so none are allocated for a height the data cannot vouch for.
+    // Rows without pixels sum to zero, and zero times the reciprocal of no pixels is NaN. The
+    // partition still sees the width of 0 (and reports it); the row sums would hold nothing, so
+    // none are allocated or computed for a height the data cannot vouch for.
+    int64 RowsPerJob = 0;
     if (NumPixels == 0)
     {
+        ImageParallelForComputeNumJobs(InImage, &RowsPerJob);
         const float NaN = 0.0f * std::numeric_limits<float>::infinity();
         return FLinearColor(NaN, NaN, NaN, NaN);
     }
@@ -171,7 +174,6 @@ FLinearColor FPixmill::ComputeImageLinearAverage(const FImageView& InImage)
     RowSums.SetNumUninitialized(Accumulator_RowCount);
     std::atomic<int64> Accumulator_RowIndex{0};
 
-    int64 RowsPerJob = 0;
     const int32 NumJobs = ImageParallelForComputeNumJobs(InImage, &RowsPerJob);
     const FAverageContext Context{InImage, RowsPerJob, Accumulator_RowIndex, Accumulator_RowCount, RowSums.GetData()};
     ParallelFor(

@@ -1,4 +1,5 @@
 // The two-channel 16-bit copy and the red/blue channel swaps.
+#include "PixmillConversion.h"
 #include "PixmillPrivate.h"
 
 #include "ImageParallelFor.h"
@@ -86,21 +87,21 @@ void FPixmill::CopyImageTo2U16(const FImageView& SrcImage, const FImageView& Des
     PIXMILL_CHECK(SrcImage.IsImageInfoValid());
     PIXMILL_CHECK(DestImage.IsImageInfoValid());
 
-    // The copy writes four bytes for each source pixel whatever the destination's description
-    // says; a destination whose bytes cannot hold them gets nothing.
-    const int64 NumPixels = SrcImage.GetNumPixels();
-    if (NumPixels < 0 || DestImage.GetImageSizeBytes() / PackedBytesPerPixel < NumPixels)
-    {
-        return;
-    }
-
     PIXMILL_LOG(LogPixmill, Verbose, "CopyImageTo2U16: %s %s -> %s %s %dx%d", ERawImageFormat::GetName(SrcImage.Format),
                 GammaSpaceName(SrcImage.GammaSpace), ERawImageFormat::GetName(DestImage.Format),
                 GammaSpaceName(DestImage.GammaSpace), SrcImage.SizeX, SrcImage.SizeY);
 
+    const int64 NumPixels = SrcImage.GetNumPixels();
     FTo2U16Context Context{0, NumPixels, static_cast<uint8*>(DestImage.RawData),
                            static_cast<const uint8*>(SrcImage.RawData)};
     const int32 NumJobs = ImageParallelForComputeNumJobsForPixels(Context.PixelsPerJob, NumPixels);
+
+    // The copy writes four bytes for each source pixel whatever the destination's description
+    // says; after the reports, a destination whose bytes cannot hold them gets nothing.
+    if (NumPixels < 0 || Pixmill::GetDescribedBytes(DestImage) / PackedBytesPerPixel < NumPixels)
+    {
+        return;
+    }
 
     if (SrcImage.Format == ERawImageFormat::RGBA32F)
     {
@@ -126,7 +127,8 @@ void FPixmill::CopyImageRGBABGRA(const FImageView& SrcImage, const FImageView& D
 
     // The swap writes the source's bytes; a destination that cannot hold them gets nothing.
     const int64 NumPixels = SrcImage.GetNumPixels();
-    const bool bDestHoldsSource = NumPixels >= 0 && DestImage.GetImageSizeBytes() >= SrcImage.GetImageSizeBytes();
+    const int64 SourceBytes = Pixmill::GetDescribedBytes(SrcImage);
+    const bool bDestHoldsSource = SourceBytes >= 0 && Pixmill::GetDescribedBytes(DestImage) >= SourceBytes;
     switch (SrcImage.Format)
     {
     case ERawImageFormat::BGRA8:

@@ -6,7 +6,7 @@ namespace
 using namespace ConversionTest;
 using PixmillTest::FloatFromBits;
 
-class SpecialCopiesTest : public PixmillTest::FHostTest
+class ChannelCopiesTest : public PixmillTest::FHostTest
 {
 };
 
@@ -24,7 +24,7 @@ uint16 PackedGreen(const FImage& Dest, int64 Pixel)
     return Value;
 }
 
-TEST_F(SpecialCopiesTest, FloatRedAndGreenPackTo16Bits)
+TEST_F(ChannelCopiesTest, FloatRedAndGreenPackTo16Bits)
 {
     const float Reds[] = {0.5f, 0.25f, 0.75f, 1.0f, 1.5f, -0.25f, FloatFromBits(0x7FC00000)};
     const uint16 Expected[] = {32768, 16384, 49151, 65535, 65535, 0, 65535};
@@ -44,7 +44,7 @@ TEST_F(SpecialCopiesTest, FloatRedAndGreenPackTo16Bits)
     ExpectNoChecks();
 }
 
-TEST_F(SpecialCopiesTest, ByteSourcesWidenOrDecodeFirst)
+TEST_F(ChannelCopiesTest, ByteSourcesWidenOrDecodeFirst)
 {
     PixmillTest::FScopedLibraryVerbosity Verbose(6);
     FImage Linear(1, 1, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear);
@@ -72,7 +72,7 @@ TEST_F(SpecialCopiesTest, ByteSourcesWidenOrDecodeFirst)
     EXPECT_NE(0x8080, PackedRed(Dest, 0));
 }
 
-TEST_F(SpecialCopiesTest, FloatSourceWithGammaIsPackedFromItsRawFloats)
+TEST_F(ChannelCopiesTest, FloatSourceWithGammaIsPackedFromItsRawFloats)
 {
     FImage Source(1, 1, 1, ERawImageFormat::RGBA32F, EGammaSpace::sRGB);
     Source.AsRGBA32F()[0] = FLinearColor(0.5f, 0.25f, 0.0f, 0.0f);
@@ -84,7 +84,7 @@ TEST_F(SpecialCopiesTest, FloatSourceWithGammaIsPackedFromItsRawFloats)
     EXPECT_EQ(16384, PackedGreen(Dest, 0));
 }
 
-TEST_F(SpecialCopiesTest, LargeImagesPackInJobs)
+TEST_F(ChannelCopiesTest, LargeImagesPackInJobs)
 {
     Orv::Testing::SetWorkerCountOverride(4);
     FImage Source(300, 300, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
@@ -103,46 +103,89 @@ TEST_F(SpecialCopiesTest, LargeImagesPackInJobs)
     }
 }
 
-TEST_F(SpecialCopiesTest, DestinationsTooSmallAreNotWritten)
+// After the reports (the Verbose line and the job split included) nothing is written into a
+// destination too small for the source's pixels; a destination of an undefined format holds
+// no bytes and is reported by its format check alone.
+TEST_F(ChannelCopiesTest, DestinationsTooSmallAreNotWritten)
 {
+    PixmillTest::FScopedLibraryVerbosity Verbose(6);
     FImage Source(4, 4, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
     FillImage(Source, 1);
+    FImage Encoded(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear);
     const struct
     {
+        FImageInfo Source;
         FImageInfo Dest;
         std::vector<std::string> Checks;
+        std::vector<std::string> Logs;
     } Rows[] = {
-        {FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
-         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"}},
-        {FImageInfo(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear), {"DestImage.Format == ERawImageFormat::BGRA8"}},
+        {Source, FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
+         {"LogPixmill|6|CopyImageTo2U16: RGBA32F Linear -> BGRA8 Linear 4x4"}},
+        {Source, FImageInfo(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear),
+         {"DestImage.Format == ERawImageFormat::BGRA8"},
+         {"LogPixmill|6|CopyImageTo2U16: RGBA32F Linear -> G16 Linear 4x4"}},
+        {Encoded, FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
+         {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
+         {"LogPixmill|6|CopyImageTo2U16: G16 Linear -> BGRA8 Linear 4x4"}},
     };
     for (const auto& Row : Rows)
     {
         FImage Dest(Row.Dest.SizeX, Row.Dest.SizeY, 1, Row.Dest.Format, Row.Dest.GammaSpace);
         std::memset(Dest.RawData.GetData(), 0xCD, static_cast<size_t>(Dest.RawData.Num()));
         const std::vector<uint8> Before = BytesOf(Dest);
+        std::vector<uint8> SourceBytes(256, 0x3F);
         ResetRecords();
-        FPixmill::CopyImageTo2U16(Source, Dest);
+        FPixmill::CopyImageTo2U16(FImageView(Row.Source, SourceBytes.data()), Dest);
         ExpectChecks(Row.Checks);
+        ExpectLogs(Row.Logs);
         EXPECT_EQ(Before, BytesOf(Dest));
+        EXPECT_TRUE(Recorder().GetParallelFors().empty());
     }
+}
 
+TEST_F(ChannelCopiesTest, UndefinedDestinationFormatsAreNotWritten)
+{
+    const auto Format9 = static_cast<ERawImageFormat::Type>(9);
+    FImage Source(4, 4, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    FillImage(Source, 1);
+    std::vector<uint8> DestBytes(64, 0xCD);
+    FPixmill::CopyImageTo2U16(Source, FImageView(FImageInfo(4, 4, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"DestImage.Format == ERawImageFormat::BGRA8"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+
+    FImage Bytes(4, 4, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear);
+    FillImage(Bytes, 2);
+    ResetRecords();
+    FPixmill::CopyImageRGBABGRA(Bytes, FImageView(FImageInfo(4, 4, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"SrcImage.Format == DestImage.Format"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+
+    ResetRecords();
+    FPixmill::TransposeImageRGBABGRA(FImageView(FImageInfo(4, 4, 1, Format9, EGammaSpace::Linear), DestBytes.data()));
+    ExpectChecks({"0"});
+    EXPECT_EQ(std::vector<uint8>(64, 0xCD), DestBytes);
+}
+
+TEST_F(ChannelCopiesTest, SwapsIntoSmallerDestinationsWriteNothing)
+{
     FImage Words(4, 4, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);
     FillImage(Words, 2);
     FImage Bytes(4, 4, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear);
     std::memset(Bytes.RawData.GetData(), 0xCD, static_cast<size_t>(Bytes.RawData.Num()));
-    ResetRecords();
     FPixmill::CopyImageRGBABGRA(Words, Bytes);
     ExpectChecks({"SrcImage.Format == DestImage.Format"});
     EXPECT_EQ(std::vector<uint8>(64, 0xCD), BytesOf(Bytes));
 
     FImage Fewer(4, 3, 1, ERawImageFormat::RGBA16, EGammaSpace::Linear);
+    std::memset(Fewer.RawData.GetData(), 0xCD, static_cast<size_t>(Fewer.RawData.Num()));
     ResetRecords();
     FPixmill::CopyImageRGBABGRA(Words, Fewer);
     ExpectChecks({"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"});
+    EXPECT_EQ(std::vector<uint8>(96, 0xCD), BytesOf(Fewer));
 }
 
-TEST_F(SpecialCopiesTest, SwapsExchangeFirstAndThirdChannels)
+TEST_F(ChannelCopiesTest, SwapsExchangeFirstAndThirdChannels)
 {
     FImage Bytes(3, 1, 1, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
     FillImage(Bytes, 6);
@@ -176,7 +219,7 @@ TEST_F(SpecialCopiesTest, SwapsExchangeFirstAndThirdChannels)
     EXPECT_EQ(GreyBefore, BytesOf(Grey));
 }
 
-TEST_F(SpecialCopiesTest, EmptyImageWritesNothing)
+TEST_F(ChannelCopiesTest, EmptyImageWritesNothing)
 {
     FImage Source(0, 0, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
     FImage Dest(0, 0, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear);
