@@ -33,11 +33,13 @@ struct FTreeRows
     __m512 Rows[16];
 };
 
-// Vectors of four colours searched side by side, level by level: each level waits on the one
-// before, so one search alone leaves the permute and compare units mostly idle. Eight keeps the
-// tree rows and the searches' state close to the 32 registers.
-constexpr int32 NumVectors = 8;
-constexpr int32 ColorsPerStep = NumVectors * 4;
+// Groups of sixteen colours, each split into three vectors of colour channels searched side by
+// side (alpha is quantised, not searched): each level waits on the one before, so one search
+// alone leaves the permute and compare units mostly idle. Three groups keep the tree rows and the
+// searches' state close to the 32 registers.
+constexpr int32 NumGroups = 3;
+constexpr int32 NumVectors = NumGroups * 3;
+constexpr int32 ColorsPerStep = NumGroups * 16;
 
 using FVectors = __m512[NumVectors];
 using FNodes = __m512i[NumVectors];
@@ -48,7 +50,7 @@ using FMasks = __mmask16[NumVectors];
 [[gnu::always_inline]] inline void Descend(const FVectors& Values, FNodes& Nodes, const FVectors& Thresholds,
                                            FMasks& OutReached)
 {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         OutReached[Vector] = _mm512_cmp_ps_mask(Values[Vector], Thresholds[Vector], _CMP_GE_OQ);
@@ -65,10 +67,33 @@ using FMasks = __mmask16[NumVectors];
     FNodes Nodes;
     FVectors Thresholds;
     FMasks Reached0, Reached1, Reached;
-#pragma GCC unroll 8
+    __m512i AlphaCodes[NumGroups];
+    // Colours 4J + K (J = 0..3) of a group meet in 128-bit lane K, which the splitting keeps to:
+    // lane K of the three channel vectors holds R G B of colour K, R of 4 + K | R G B of 8 + K,
+    // R of 12 + K | G B of 4 + K, G B of 12 + K; lane K of the alpha holds A of K, 4 + K, 8 + K,
+    // 12 + K.
+#pragma GCC unroll 3
+    for (int32 Group = 0; Group < NumGroups; ++Group)
+    {
+        const float* Colors = InColors + Group * 64;
+        const __m512 Colors0 = _mm512_loadu_ps(Colors);
+        const __m512 Colors1 = _mm512_loadu_ps(Colors + 16);
+        const __m512 Colors2 = _mm512_loadu_ps(Colors + 32);
+        const __m512 Colors3 = _mm512_loadu_ps(Colors + 48);
+        Values[Group * 3] = _mm512_mask_permute_ps(Colors0, 0x8888, Colors1, _MM_SHUFFLE(0, 0, 0, 0));
+        Values[Group * 3 + 1] = _mm512_mask_permute_ps(Colors2, 0x8888, Colors3, _MM_SHUFFLE(0, 0, 0, 0));
+        Values[Group * 3 + 2] = _mm512_shuffle_ps(Colors1, Colors3, _MM_SHUFFLE(2, 1, 2, 1));
+        const __m512d Alpha01 = _mm512_castps_pd(_mm512_unpackhi_ps(Colors0, Colors1));
+        const __m512d Alpha23 = _mm512_castps_pd(_mm512_unpackhi_ps(Colors2, Colors3));
+        __m512 Alpha = _mm512_castpd_ps(_mm512_unpackhi_pd(Alpha01, Alpha23));
+        Alpha = _mm512_max_ps(Alpha, _mm512_setzero_ps()); // NaN gives 0 (second operand)
+        Alpha = _mm512_min_ps(Alpha, _mm512_set1_ps(1.0f));
+        AlphaCodes[Group] =
+            _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(Alpha, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
+    }
+#pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
-        Values[Vector] = _mm512_loadu_ps(InColors + Vector * 16);
         Nodes[Vector] = _mm512_set1_epi32(1);
         Thresholds[Vector] = Tree.Root;
     }
@@ -76,26 +101,26 @@ using FMasks = __mmask16[NumVectors];
 #pragma GCC unroll 3
     for (int32 Level = 1; Level < 4; ++Level)
     {
-#pragma GCC unroll 8
+#pragma GCC unroll 16
         for (int32 Vector = 0; Vector < NumVectors; ++Vector)
         {
             Thresholds[Vector] = _mm512_permutexvar_ps(Nodes[Vector], Tree.Rows[0]);
         }
         Descend(Values, Nodes, Thresholds, Level == 1 ? Reached1 : Reached);
     }
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         Thresholds[Vector] = _mm512_permutexvar_ps(Nodes[Vector], Tree.Rows[1]);
     }
     Descend(Values, Nodes, Thresholds, Reached);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         Thresholds[Vector] = _mm512_permutex2var_ps(Tree.Rows[2], Nodes[Vector], Tree.Rows[3]);
     }
     Descend(Values, Nodes, Thresholds, Reached);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         const __m512i Node = Nodes[Vector];
@@ -103,7 +128,7 @@ using FMasks = __mmask16[NumVectors];
                                                   _mm512_permutex2var_ps(Tree.Rows[6], Node, Tree.Rows[7]));
     }
     Descend(Values, Nodes, Thresholds, Reached);
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         const __m512i Node = Nodes[Vector];
@@ -115,27 +140,22 @@ using FMasks = __mmask16[NumVectors];
     }
     Descend(Values, Nodes, Thresholds, Reached);
 
-    __m512i Codes[NumVectors];
-#pragma GCC unroll 8
-    for (int32 Vector = 0; Vector < NumVectors; ++Vector)
+    // In-lane packs leave lane K as bytes R G B R | R G B R | G B G B | A A A A of colours
+    // K, 4 + K, 8 + K, 12 + K (see above); a byte shuffle makes its dwords those colours' B G R A
+    // and a dword permute puts colour 4J + K, now dword 4K + J, in place.
+    const __m512i LaneToBgra = _mm512_set4_epi32(0x0F070A0B, 0x0E040506, 0x0D030809, 0x0C000102);
+    const __m512i Transpose = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+#pragma GCC unroll 3
+    for (int32 Group = 0; Group < NumGroups; ++Group)
     {
-        const __m512i Colour = _mm512_and_si512(Nodes[Vector], _mm512_set1_epi32(255)); // node 256 + code
-        __m512 Alpha = _mm512_max_ps(Values[Vector], _mm512_setzero_ps()); // NaN gives 0 (second operand)
-        Alpha = _mm512_min_ps(Alpha, _mm512_set1_ps(1.0f));
-        const __m512i AlphaCode =
-            _mm512_cvttps_epi32(_mm512_add_ps(_mm512_mul_ps(Alpha, _mm512_set1_ps(255.0f)), _mm512_set1_ps(0.5f)));
-        Codes[Vector] = _mm512_mask_blend_epi32(0x8888, Colour, AlphaCode);
-    }
-    // In-lane packs of four vectors leave colour 4 * K + L in dword 4 * L + K.
-    const __m512i Uninterleave = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-    const __m512i RgbaToBgra = _mm512_set4_epi32(0x0F0C0D0E, 0x0B08090A, 0x07040506, 0x03000102);
-#pragma GCC unroll 2
-    for (int32 Vector = 0; Vector < NumVectors; Vector += 4)
-    {
-        const __m512i Words01 = _mm512_packs_epi32(Codes[Vector], Codes[Vector + 1]);
-        const __m512i Words23 = _mm512_packs_epi32(Codes[Vector + 2], Codes[Vector + 3]);
-        const __m512i Rgba = _mm512_permutexvar_epi32(Uninterleave, _mm512_packus_epi16(Words01, Words23));
-        _mm512_storeu_si512(OutColors + Vector * 16, _mm512_shuffle_epi8(Rgba, RgbaToBgra));
+        const __m512i CodeBits = _mm512_set1_epi32(255); // node 256 + code
+        const __m512i Codes0 = _mm512_and_si512(Nodes[Group * 3], CodeBits);
+        const __m512i Codes1 = _mm512_and_si512(Nodes[Group * 3 + 1], CodeBits);
+        const __m512i Codes2 = _mm512_and_si512(Nodes[Group * 3 + 2], CodeBits);
+        const __m512i Words01 = _mm512_packs_epi32(Codes0, Codes1);
+        const __m512i Words2A = _mm512_packs_epi32(Codes2, AlphaCodes[Group]);
+        const __m512i Lanes = _mm512_shuffle_epi8(_mm512_packus_epi16(Words01, Words2A), LaneToBgra);
+        _mm512_storeu_si512(OutColors + Group * 64, _mm512_permutexvar_epi32(Transpose, Lanes));
     }
 }
 } // namespace
