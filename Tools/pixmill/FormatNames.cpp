@@ -1,6 +1,8 @@
 // Parsing and printing of the raw format and gamma names, case-insensitively.
 #include "FormatNames.h"
 
+#include "StringConversion.h"
+
 #include <strings.h>
 
 namespace Pixmill::Tool
@@ -18,47 +20,6 @@ bool EqualsIgnoringCase(std::string_view A, std::string_view B)
     return A.size() == B.size() && strncasecmp(A.data(), B.data(), A.size()) == 0;
 }
 } // namespace
-
-std::string Utf16ToUtf8(const char16_t* Text)
-{
-    std::string Out;
-    if (Text == nullptr)
-    {
-        return Out;
-    }
-    for (; *Text != 0; ++Text)
-    {
-        uint32 Code = *Text;
-        if (Code >= 0xD800 && Code < 0xDC00 && Text[1] >= 0xDC00 && Text[1] < 0xE000)
-        {
-            Code = 0x10000 + ((Code - 0xD800) << 10) + (static_cast<uint32>(Text[1]) - 0xDC00);
-            ++Text;
-        }
-        if (Code < 0x80)
-        {
-            Out += static_cast<char>(Code);
-        }
-        else if (Code < 0x800)
-        {
-            Out += static_cast<char>(0xC0 | (Code >> 6));
-            Out += static_cast<char>(0x80 | (Code & 0x3F));
-        }
-        else if (Code < 0x10000)
-        {
-            Out += static_cast<char>(0xE0 | (Code >> 12));
-            Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (Code & 0x3F));
-        }
-        else
-        {
-            Out += static_cast<char>(0xF0 | (Code >> 18));
-            Out += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-            Out += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-            Out += static_cast<char>(0x80 | (Code & 0x3F));
-        }
-    }
-    return Out;
-}
 
 bool ParseRawFormat(std::string_view Text, ERawImageFormat::Type& OutFormat)
 {

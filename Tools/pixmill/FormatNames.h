@@ -2,13 +2,14 @@
 #pragma once
 
 #include "Pixmill.h"
+#include "StringConversion.h"
 
 #include <string>
 #include <string_view>
 
 namespace Pixmill::Tool
 {
-std::string Utf16ToUtf8(const char16_t* Text);
+using Orv::Core::Utf16ToUtf8;
 
 // "G8", "BGRA8", ... (any letter case) to the format; false for anything else.
 bool ParseRawFormat(std::string_view Text, ERawImageFormat::Type& OutFormat);

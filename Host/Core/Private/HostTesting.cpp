@@ -3,7 +3,7 @@
 
 #include "HostTestingHooks.h"
 #include "Logging.h"
-#include "Utf.h"
+#include "StringConversion.h"
 
 #include <mutex>
 
@@ -161,7 +161,7 @@ void RecordLog(const char* Category, int32 Verbosity, std::string Format, std::s
 void RecordParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, int32 Flags)
 {
     WithState([&](FHostRecorder::FState& State) {
-        State.ParallelFors.push_back({Orv::Core::Private::Utf16ToUtf8(DebugName), Num, MinBatchSize, Flags});
+        State.ParallelFors.push_back({Orv::Core::Utf16ToUtf8(DebugName), Num, MinBatchSize, Flags});
     });
 }
 

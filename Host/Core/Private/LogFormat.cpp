@@ -2,7 +2,7 @@
 #include "LogFormat.h"
 
 #include "CoreTypes.h"
-#include "Utf.h"
+#include "StringConversion.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 
 #include "HostTestingHooks.h"
 #include "LogFormat.h"
-#include "Utf.h"
+#include "StringConversion.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -90,7 +90,7 @@ void Orv::Logging::Private::BasicLog(const FLogCategoryBase& Category, const FSt
     {
         // A recorder takes the line instead of standard error, so that tests stay readable.
         Orv::Testing::Private::RecordLog(CategoryName.c_str(), Record->Verbosity,
-                                         Orv::Core::Private::Utf16ToUtf8(Record->Format), Message);
+                                         Orv::Core::Utf16ToUtf8(Record->Format), Message);
         return;
     }
     std::string Line = CategoryName + ": " + VerbosityName(Record->Verbosity) + ": " + Message + "\n";

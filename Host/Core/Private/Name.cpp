@@ -2,7 +2,7 @@
 #include "Name.h"
 
 #include "HostTestingHooks.h"
-#include "Utf.h"
+#include "StringConversion.h"
 
 #include <memory>
 #include <mutex>
@@ -69,5 +69,5 @@ std::string FName::ToString() const
     {
         return "None";
     }
-    return Orv::Core::Private::Utf16ToUtf8(GetText());
+    return Orv::Core::Utf16ToUtf8(GetText());
 }

@@ -1,9 +1,7 @@
 // UTF-16 to UTF-8 conversion.
-#include "Utf.h"
+#include "StringConversion.h"
 
-#include "CoreTypes.h"
-
-namespace Orv::Core::Private
+namespace Orv::Core
 {
 void AppendUtf16AsUtf8(std::string& Out, const char16_t* Text)
 {
@@ -55,4 +53,4 @@ std::string Utf16ToUtf8(const char16_t* Text)
     AppendUtf16AsUtf8(Out, Text);
     return Out;
 }
-} // namespace Orv::Core::Private
+} // namespace Orv::Core
