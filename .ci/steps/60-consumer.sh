@@ -31,3 +31,8 @@ ldd "$Work/consumer/PixmillConsumer" | grep -q "libPixmill.so.0 => $Prefix/lib/"
 "$Work/consumer/PixmillConsumer" > "$Work/output.txt"
 diff -u Tests/Consumer/ExpectedOutput.txt "$Work/output.txt"
 echo "consumer: built against the installed package and printed the expected output"
+
+# The installed tool finds the installed libraries from where it stands and reads a sample.
+ldd "$Prefix/bin/pixmill" | grep -q "libPixmill.so.0 => $Prefix/bin/../lib/"
+"$Prefix/bin/pixmill" info Tools/pixmill/Samples/Gradient.dds >/dev/null
+echo "installed pixmill: runs from the prefix"
