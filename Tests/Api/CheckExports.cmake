@@ -1,5 +1,6 @@
 # Fails when the shared object LIBRARY exports a defined dynamic symbol that matches no line of
-# ALLOWED (exact names, or prefixes ending in *), or when a required entry point is missing.
+# ALLOWED (exact names, or prefixes ending in *), or when the module entry point is missing
+# (unless NO_ENTRY is set: a library that is not a module has none).
 find_program(NM_EXECUTABLE NAMES nm REQUIRED)
 execute_process(COMMAND ${NM_EXECUTABLE} -D -C --defined-only ${LIBRARY} OUTPUT_VARIABLE Symbols RESULT_VARIABLE Result)
 if(NOT Result EQUAL 0)
@@ -39,7 +40,7 @@ foreach(Line IN LISTS SymbolLines)
     list(APPEND Unexpected "${Name}")
   endif()
 endforeach()
-if(NOT bHaveEntry)
+if(NOT bHaveEntry AND NOT NO_ENTRY)
   message(FATAL_ERROR "InitializeModule is not exported (unmangled) from ${LIBRARY}")
 endif()
 if(Unexpected)

@@ -1,33 +1,29 @@
-// Problem reports, exit codes, and the capture of the library's log lines.
+// Problem reports, exit codes, and the capture of the library's log lines through a log sink.
 #include "Diagnostics.h"
 
+#include "Logging.h"
+
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
+#include <mutex>
 
 namespace Pixmill::Tool
 {
+// The messages of the capture in progress; the sink is installed only while one is.
+struct FCapturedMessages
+{
+    std::mutex Mutex;
+    std::vector<std::string> Messages;
+};
+
 namespace
 {
 bool GVerbose = false;
 
-// The library writes "Category: Verbosity: message"; a person needs only the message. Anything
-// else (a failed check of the library, a sanitizer report) is not ours to hide: false.
-bool StripLogPrefix(const std::string& Line, std::string& OutMessage)
+void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /*Verbosity*/, const char* Message)
 {
-    static constexpr std::string_view Verbosities[] = {": Fatal: ", ": Error: ", ": Warning: ", ": Display: ",
-                                                       ": Log: ", ": Verbose: ", ": VeryVerbose: "};
-    for (std::string_view Marker : Verbosities)
-    {
-        const size_t Position = Line.find(Marker);
-        if (Position != std::string::npos && Line.compare(0, 3, "Log") == 0)
-        {
-            OutMessage = Line.substr(Position + Marker.size());
-            return true;
-        }
-    }
-    return false;
+    FCapturedMessages& Captured = *static_cast<FCapturedMessages*>(Context);
+    std::lock_guard Lock(Captured.Mutex);
+    Captured.Messages.emplace_back(Message);
 }
 } // namespace
 
@@ -72,23 +68,8 @@ FLibraryLogCapture::FLibraryLogCapture()
     {
         return;
     }
-    CaptureFd = memfd_create("pixmill-library-log", MFD_CLOEXEC);
-    if (CaptureFd < 0)
-    {
-        return; // Without a capture the lines simply reach the terminal.
-    }
-    std::fflush(stderr);
-    SavedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (SavedStderr < 0 || dup2(CaptureFd, STDERR_FILENO) < 0)
-    {
-        if (SavedStderr >= 0)
-        {
-            close(SavedStderr);
-            SavedStderr = -1;
-        }
-        close(CaptureFd);
-        CaptureFd = -1;
-    }
+    Captured = std::make_unique<FCapturedMessages>();
+    Orv::Logging::SetLogSink(&CaptureLogLine, Captured.get());
 }
 
 FLibraryLogCapture::~FLibraryLogCapture()
@@ -98,49 +79,15 @@ FLibraryLogCapture::~FLibraryLogCapture()
 
 std::vector<std::string> FLibraryLogCapture::Finish()
 {
-    std::vector<std::string> Messages;
-    if (bFinished || CaptureFd < 0)
+    if (bFinished || !Captured)
     {
         bFinished = true;
-        return Messages;
+        return {};
     }
     bFinished = true;
-    std::fflush(stderr);
-    dup2(SavedStderr, STDERR_FILENO);
-    close(SavedStderr);
-
-    std::string Text;
-    char Buffer[4096];
-    ssize_t Count = 0;
-    off_t Offset = 0;
-    while ((Count = pread(CaptureFd, Buffer, sizeof(Buffer), Offset)) > 0)
-    {
-        Text.append(Buffer, static_cast<size_t>(Count));
-        Offset += Count;
-    }
-    close(CaptureFd);
-
-    size_t Start = 0;
-    while (Start < Text.size())
-    {
-        size_t End = Text.find('\n', Start);
-        if (End == std::string::npos)
-        {
-            End = Text.size();
-        }
-        const std::string Line = Text.substr(Start, End - Start);
-        std::string Message;
-        if (StripLogPrefix(Line, Message))
-        {
-            Messages.push_back(std::move(Message));
-        }
-        else if (!Line.empty())
-        {
-            std::fprintf(stderr, "%s\n", Line.c_str());
-        }
-        Start = End + 1;
-    }
-    return Messages;
+    Orv::Logging::SetLogSink(nullptr, nullptr);
+    std::lock_guard Lock(Captured->Mutex);
+    return std::move(Captured->Messages);
 }
 
 std::string FLibraryLogCapture::FinishWithLastMessage()

@@ -1,6 +1,7 @@
 // Exit codes and the one-line messages through which the tool tells a person what went wrong.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +26,12 @@ void ReportNote(std::string_view Subject, std::string_view Text);
 // "pixmill <Command>: <Reason>" and a pointer to the command's help; returns EExitCode::Usage.
 EExitCode ReportUsage(std::string_view Command, std::string_view Reason);
 
-// The library writes its log lines to standard error. While a capture is active they are kept
-// instead, so that a failure can be reported as one line that carries the library's reason, and
-// a success stays quiet. With verbose output (SetVerbose) nothing is captured.
+// The library writes its log lines to standard error. While a capture is active a log sink keeps
+// them instead, so that a failure can be reported as one line that carries the library's reason,
+// and a success stays quiet. Fatal lines, failed checks and sanitizer reports still reach standard
+// error. With verbose output (SetVerbose) nothing is captured. One capture at a time.
+struct FCapturedMessages;
+
 class FLibraryLogCapture
 {
 public:
@@ -42,8 +46,7 @@ public:
     std::string FinishWithLastMessage();
 
 private:
-    int SavedStderr = -1;
-    int CaptureFd = -1;
+    std::unique_ptr<FCapturedMessages> Captured;
     bool bFinished = false;
 };
 

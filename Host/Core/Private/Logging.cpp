@@ -25,6 +25,19 @@ FCategoryRegistry& GetRegistry()
     return *Registry;
 }
 
+struct FLogSinkSlot
+{
+    std::mutex Mutex;
+    Orv::Logging::FLogSinkFunction Sink = nullptr;
+    void* Context = nullptr;
+};
+
+FLogSinkSlot& GetSinkSlot()
+{
+    static FLogSinkSlot* Slot = new FLogSinkSlot; // outlives every static that logs at exit
+    return *Slot;
+}
+
 const char* VerbosityName(int32 Verbosity)
 {
     switch (Verbosity)
@@ -93,6 +106,23 @@ void Orv::Logging::Private::BasicLog(const FLogCategoryBase& Category, const FSt
                                          Orv::Core::Utf16ToUtf8(Record->Format), Message);
         return;
     }
-    std::string Line = CategoryName + ": " + VerbosityName(Record->Verbosity) + ": " + Message + "\n";
-    std::fwrite(Line.data(), 1, Line.size(), stderr);
+    const std::string Line = CategoryName + ": " + VerbosityName(Record->Verbosity) + ": " + Message + "\n";
+    FLogSinkSlot& Slot = GetSinkSlot();
+    std::lock_guard Lock(Slot.Mutex);
+    if (Slot.Sink == nullptr || Record->Verbosity == static_cast<int32>(ELogVerbosity::Fatal))
+    {
+        std::fwrite(Line.data(), 1, Line.size(), stderr);
+    }
+    if (Slot.Sink != nullptr)
+    {
+        Slot.Sink(Slot.Context, CategoryName.c_str(), static_cast<ELogVerbosity>(Record->Verbosity), Message.c_str());
+    }
+}
+
+void Orv::Logging::SetLogSink(FLogSinkFunction Sink, void* Context)
+{
+    FLogSinkSlot& Slot = GetSinkSlot();
+    std::lock_guard Lock(Slot.Mutex);
+    Slot.Sink = Sink;
+    Slot.Context = Context;
 }

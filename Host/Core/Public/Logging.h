@@ -63,6 +63,20 @@ struct FStaticBasicLogRecord
 
 static_assert(sizeof(std::atomic<uint8>) == 1, "the verbosity is the category's first byte");
 
+namespace Orv::Logging
+{
+// Receives each log line that passes its category's verbosity: the category's name, the line's
+// verbosity and the formatted message (no prefix, no newline). Calls are serialised, so a sink
+// need not be thread-safe; it must not log itself.
+using FLogSinkFunction = void (*)(void* Context, const char* CategoryName, ELogVerbosity Verbosity,
+                                  const char* Message);
+
+// Installs a host program's sink in place of the default one, which writes
+// "Category: Verbosity: message" to standard error; null restores the default. Fatal lines reach
+// standard error whatever sink is installed, so that no sink can hide why a process ended.
+ORV_CORE_API void SetLogSink(FLogSinkFunction Sink, void* Context);
+} // namespace Orv::Logging
+
 namespace Orv::Logging::Private
 {
 // Writes "Category: Verbosity: message" as one line on standard error.

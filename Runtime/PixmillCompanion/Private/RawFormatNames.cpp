@@ -1,11 +1,11 @@
 // Parsing and printing of the raw format and gamma names, case-insensitively.
-#include "FormatNames.h"
+#include "RawFormatNames.h"
 
 #include "StringConversion.h"
 
 #include <strings.h>
 
-namespace Pixmill::Tool
+namespace Pixmill::Companion
 {
 namespace
 {
@@ -49,7 +49,7 @@ bool ParseGammaSpace(std::string_view Text, EGammaSpace& OutGamma)
 
 std::string RawFormatName(ERawImageFormat::Type Format)
 {
-    return Utf16ToUtf8(ERawImageFormat::GetName(Format));
+    return Orv::Core::Utf16ToUtf8(ERawImageFormat::GetName(Format));
 }
 
 std::string GammaSpaceName(EGammaSpace Gamma)
@@ -72,4 +72,4 @@ std::string ListRawFormatNames()
     }
     return Out;
 }
-} // namespace Pixmill::Tool
+} // namespace Pixmill::Companion
