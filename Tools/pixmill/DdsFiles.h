@@ -24,6 +24,8 @@ bool ParseHeaderVersion(std::string_view Text, Orv::DDS::EDDSFormatVersion& OutV
 // system's for a file that cannot be read, the library's for one that is not a valid DDS file)
 // and returns null.
 FDDSFilePtr LoadDDSFile(const std::string& Path);
+// The same for a file already read into memory.
+FDDSFilePtr ParseDDSFile(const std::string& Path, const uint8_t* Data, size_t Size);
 
 // How the mips of a file are taken into images.
 struct FMipImageSource
