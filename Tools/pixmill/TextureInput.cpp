@@ -3,6 +3,7 @@
 
 #include "Diagnostics.h"
 #include "FileIO.h"
+#include "FormatNames.h"
 #include "ImageFileCodecs.h"
 
 namespace Pixmill::Tool
