@@ -90,8 +90,9 @@ bool CheckParts(const std::vector<FPart>& Parts, EAssembly Assembly, bool bForma
     const std::string& FirstPath = Parts[0].Input.Path;
     if (Assembly == EAssembly::Cube && First.SizeX != First.SizeY)
     {
-        ReportProblem(FirstPath, "a cube face must be square, and this image is " +
-                                     DescribeSize(static_cast<uint32>(First.SizeX), static_cast<uint32>(First.SizeY), 1));
+        ReportProblem(FirstPath,
+                      "a cube face must be square, and this image is " +
+                          DescribeSize(static_cast<uint32>(First.SizeX), static_cast<uint32>(First.SizeY), 1));
         return false;
     }
     for (const FPart& Part : Parts)
@@ -107,9 +108,10 @@ bool CheckParts(const std::vector<FPart>& Parts, EAssembly Assembly, bool bForma
         }
         if (!bFormatGiven && (Image.Format != First.Format || Image.GammaSpace != First.GammaSpace))
         {
-            ReportProblem(Part.Input.Path, "is " + RawFormatName(Image.Format) + " " + GammaSpaceName(Image.GammaSpace) +
-                                               " and the first input (" + FirstPath + ") " + RawFormatName(First.Format) +
-                                               " " + GammaSpaceName(First.GammaSpace) + "; give --format");
+            ReportProblem(Part.Input.Path, "is " + RawFormatName(Image.Format) + " " +
+                                               GammaSpaceName(Image.GammaSpace) + " and the first input (" + FirstPath +
+                                               ") " + RawFormatName(First.Format) + " " +
+                                               GammaSpaceName(First.GammaSpace) + "; give --format");
             return false;
         }
     }
@@ -131,13 +133,15 @@ EExitCode RunAssemble(const FParsedArguments& Arguments)
     if (Assembly == EAssembly::Cube && Inputs.size() % 6 != 0)
     {
         return ReportUsage("assemble", "--cube takes six faces (+X -X +Y -Y +Z -Z) per cube, and " +
-                                           std::to_string(Inputs.size()) + (Inputs.size() == 1 ? " input was given" : " inputs were given"));
+                                           std::to_string(Inputs.size()) +
+                                           (Inputs.size() == 1 ? " input was given" : " inputs were given"));
     }
     const std::string Output = Arguments.Get("--output");
     EContainer Container = EContainer::DDS;
     if (ContainerFromExtension(Output, Container) && Container != EContainer::DDS)
     {
-        ReportProblem(Output, std::string("only DDS holds cube maps, arrays and volumes, not ") + ContainerName(Container));
+        ReportProblem(Output,
+                      std::string("only DDS holds cube maps, arrays and volumes, not ") + ContainerName(Container));
         return EExitCode::InputProblem;
     }
     FTextureOutputOptions Options;

@@ -76,10 +76,11 @@ std::string FormatColour(const FLinearColor& Color)
 std::string FormatReport(const FTextureInput& A, const FTextureInput& B, EComparedValues Values, uint32 NumMips,
                          uint32 NumElements, double Tolerance, const FComparison& Result)
 {
-    std::string Text = A.Path + " (" + DescribeFormat(A.Source) + ") against " + B.Path + " (" +
-                       DescribeFormat(B.Source) + ")\n";
-    Text += "  Compared:  " + std::to_string(NumMips * NumElements) + (NumMips * NumElements == 1 ? " image" : " images") +
-            " of " + DescribeSize(A.Shape.Width, A.Shape.Height, A.Shape.Depth) + ", " +
+    std::string Text =
+        A.Path + " (" + DescribeFormat(A.Source) + ") against " + B.Path + " (" + DescribeFormat(B.Source) + ")\n";
+    Text += "  Compared:  " + std::to_string(NumMips * NumElements) +
+            (NumMips * NumElements == 1 ? " image" : " images") + " of " +
+            DescribeSize(A.Shape.Width, A.Shape.Height, A.Shape.Depth) + ", " +
             (Values == EComparedValues::AsStored ? "values as stored" : "linear values") + "\n";
     char Line[160];
     std::snprintf(Line, sizeof(Line), "  %-9s %16s %16s %12s\n", "Channel", "Max difference", "RMSE", "PSNR (dB)");
@@ -98,8 +99,8 @@ std::string FormatReport(const FTextureInput& A, const FTextureInput& B, ECompar
         const FPixelPlace& Place = Result.FirstDifference;
         Text += "  First:     element " + std::to_string(Place.Element) + ", mip " + std::to_string(Place.Mip) +
                 ", pixel (" + std::to_string(Place.X) + ", " + std::to_string(Place.Y) +
-                (A.Shape.Depth > 1 ? ", " + std::to_string(Place.Z) : std::string()) + "): " + FormatColour(Result.FirstA) +
-                " against " + FormatColour(Result.FirstB) + "\n";
+                (A.Shape.Depth > 1 ? ", " + std::to_string(Place.Z) : std::string()) +
+                "): " + FormatColour(Result.FirstA) + " against " + FormatColour(Result.FirstB) + "\n";
     }
     Text += Result.NumDifferingPixels == 0 ? "  Result:    equal\n" : "  Result:    different\n";
     return Text;

@@ -88,7 +88,8 @@ void CompareImages(const FImage& A, const FImage& B, EComparedValues Values, dou
         double PixelLargest = 0.0;
         for (int ChannelIndex = 0; ChannelIndex < 4; ++ChannelIndex)
         {
-            const double Value = Difference(Channel(PixelsA[Index], ChannelIndex), Channel(PixelsB[Index], ChannelIndex));
+            const double Value =
+                Difference(Channel(PixelsA[Index], ChannelIndex), Channel(PixelsB[Index], ChannelIndex));
             InOutComparison.MaxDifference[ChannelIndex] = std::max(InOutComparison.MaxDifference[ChannelIndex], Value);
             InOutComparison.SumOfSquares[ChannelIndex] += Value * Value;
             PixelLargest = std::max(PixelLargest, Value);
@@ -129,9 +130,8 @@ void CompareImages(const FImage& A, const FImage& B, EComparedValues Values, dou
             Pixel[3] = 255;
             if (Largest[Index] > Tolerance)
             {
-                const double Fraction = std::isfinite(Largest[Index]) && LargestOfPair > 0.0
-                                            ? Largest[Index] / LargestOfPair
-                                            : 1.0;
+                const double Fraction =
+                    std::isfinite(Largest[Index]) && LargestOfPair > 0.0 ? Largest[Index] / LargestOfPair : 1.0;
                 HeatColour(Fraction, Pixel);
             }
         }

@@ -17,8 +17,8 @@ struct FContainerRow
 
 // One row per container, in the enumeration's order.
 constexpr FContainerRow GContainers[] = {
-    {EContainer::DDS, "DDS", ".dds"},  {EContainer::PNG, "PNG", ".png"}, {EContainer::JPEG, "JPEG", ".jpg"},
-    {EContainer::TGA, "TGA", ".tga"},  {EContainer::BMP, "BMP", ".bmp"}, {EContainer::HDR, "HDR", ".hdr"},
+    {EContainer::DDS, "DDS", ".dds"}, {EContainer::PNG, "PNG", ".png"}, {EContainer::JPEG, "JPEG", ".jpg"},
+    {EContainer::TGA, "TGA", ".tga"}, {EContainer::BMP, "BMP", ".bmp"}, {EContainer::HDR, "HDR", ".hdr"},
     {EContainer::EXR, "EXR", ".exr"},
 };
 static_assert(sizeof(GContainers) / sizeof(GContainers[0]) == static_cast<size_t>(EContainer::EXR) + 1);
@@ -28,8 +28,8 @@ constexpr struct
 {
     const char* Name;
     EContainer Container;
-} GAliases[] = {{"jpeg", EContainer::JPEG}, {"jpe", EContainer::JPEG}, {"pic", EContainer::HDR},
-                {"rgbe", EContainer::HDR}};
+} GAliases[] = {
+    {"jpeg", EContainer::JPEG}, {"jpe", EContainer::JPEG}, {"pic", EContainer::HDR}, {"rgbe", EContainer::HDR}};
 
 bool EqualsIgnoringCase(std::string_view Text, const char* Name)
 {

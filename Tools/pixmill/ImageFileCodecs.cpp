@@ -80,7 +80,9 @@ void NearestImageFileFormat(EContainer Container, ERaw Format, EGammaSpace Gamma
         OutFormat = bOneChannel ? ERawImageFormat::G8 : ERawImageFormat::BGRA8;
         OutGammaSpace = EGammaSpace::sRGB;
         return;
-    case EContainer::HDR: OutFormat = ERawImageFormat::RGBA32F; return;
+    case EContainer::HDR:
+        OutFormat = ERawImageFormat::RGBA32F;
+        return;
     case EContainer::EXR:
         // Half holds 8-bit data without loss, but not 16-bit data or shared exponents.
         if (Format == ERawImageFormat::G8 || Format == ERawImageFormat::BGRA8)
@@ -114,8 +116,8 @@ std::string ListImageFileFormats(EContainer Container)
     return Text;
 }
 
-bool DecodeImageFile(const std::string& Path, EContainer Container, const uint8_t* Data, size_t Size,
-                     FImage& OutImage, std::string& OutStoredAs)
+bool DecodeImageFile(const std::string& Path, EContainer Container, const uint8_t* Data, size_t Size, FImage& OutImage,
+                     std::string& OutStoredAs)
 {
     (void)Data;
     (void)Size;

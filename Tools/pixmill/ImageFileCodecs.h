@@ -12,8 +12,8 @@ namespace Pixmill::Tool
 {
 // Decodes a PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file image into the raw format that holds
 // its pixels; OutStoredAs says how the file stored them. Reports (naming Path) and returns false.
-bool DecodeImageFile(const std::string& Path, EContainer Container, const uint8_t* Data, size_t Size,
-                     FImage& OutImage, std::string& OutStoredAs);
+bool DecodeImageFile(const std::string& Path, EContainer Container, const uint8_t* Data, size_t Size, FImage& OutImage,
+                     std::string& OutStoredAs);
 
 // True when the container's writer stores images of this raw format and gamma space without
 // changing their values.

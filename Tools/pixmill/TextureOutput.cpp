@@ -105,7 +105,8 @@ bool ParseImageFileOptions(const char* Command, const FParsedArguments& Argument
         uint32 Quality = 0;
         if (!ParseNumber(Arguments.Get("--quality"), 100, Quality) || Quality == 0)
         {
-            ReportProblem(Command, "invalid --quality '" + Arguments.Get("--quality") + "'; give a number from 1 to 100");
+            ReportProblem(Command,
+                          "invalid --quality '" + Arguments.Get("--quality") + "'; give a number from 1 to 100");
             return false;
         }
         InOutOptions.FileOptions.JpegQuality = static_cast<int>(Quality);
@@ -130,7 +131,8 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
         if (bMore && !Options.bAll)
         {
             ReportNote(Path, std::string(ContainerName(Container)) + " holds one image: writing " +
-                                 (Shape.Depth > 1 ? "depth slice 0 of " : "") + "mip 0 of element 0 (--all writes each)");
+                                 (Shape.Depth > 1 ? "depth slice 0 of " : "") +
+                                 "mip 0 of element 0 (--all writes each)");
         }
         return true;
     }

@@ -38,8 +38,8 @@ class FTextureWriter
 public:
     // Chooses the output format for images of Source and, for DDS, makes the file of that Shape.
     // Reports and returns false when the container cannot take them.
-    bool Begin(const std::string& Path, EContainer Container, const FTextureShape& Shape,
-               const FMipImageSource& Source, const FTextureOutputOptions& Options);
+    bool Begin(const std::string& Path, EContainer Container, const FTextureShape& Shape, const FMipImageSource& Source,
+               const FTextureOutputOptions& Options);
 
     // Whether Add wants level Mip of Element (a one-image container without --all wants one).
     bool Wants(uint32 Element, uint32 Mip) const;
