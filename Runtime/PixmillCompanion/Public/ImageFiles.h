@@ -72,9 +72,9 @@ enum class EFileTransfer : uint8
 {
     Unstated, // the file says nothing; the container's default applies
     sRGB,
-    Pow22,    // a power of 2.2 (PNG gAMA 45455)
+    Pow22, // a power of 2.2 (PNG gAMA 45455)
     Linear,
-    Power,    // another power: FImageFileInfo::DecodingExponent
+    Power, // another power: FImageFileInfo::DecodingExponent
 };
 
 // CIE xy chromaticities of the primaries and the white point.
@@ -90,19 +90,19 @@ struct FImageFileInfo
     int32 SizeX = 0;
     int32 SizeY = 0;
     int32 NumSlices = 1;
-    int32 NumChannels = 0;          // as stored: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
-    int32 BitsPerChannel = 0;       // 1 to 32; for a palette, the bits of an index
-    bool bFloat = false;            // half or float channels
-    std::string Layout;             // "8-bit RGBA", "16-bit grey", "palette 4-bit", "RGBE", "half RGBA", ...
+    int32 NumChannels = 0;    // as stored: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
+    int32 BitsPerChannel = 0; // 1 to 32; for a palette, the bits of an index
+    bool bFloat = false;      // half or float channels
+    std::string Layout;       // "8-bit RGBA", "16-bit grey", "palette 4-bit", "RGBE", "half RGBA", ...
     EFileTransfer Transfer = EFileTransfer::Unstated;
-    double DecodingExponent = 1.0;  // value = stored ^ DecodingExponent, when Transfer is Power
+    double DecodingExponent = 1.0; // value = stored ^ DecodingExponent, when Transfer is Power
     bool bHasChromaticities = false;
     FChromaticities Chromaticities;
-    std::string IccProfileName;     // set when the file embeds an ICC profile
+    std::string IccProfileName;                              // set when the file embeds an ICC profile
     ERawImageFormat::Type Format = ERawImageFormat::Invalid; // what ReadImage decodes into
     EGammaSpace GammaSpace = EGammaSpace::Invalid;
-    bool bExact = false;            // the image holds the file's values without loss
-    int64 DecodedBytes = 0;         // the bytes of the decoded image
+    bool bExact = false;                 // the image holds the file's values without loss
+    int64 DecodedBytes = 0;              // the bytes of the decoded image
     std::vector<std::string> OtherParts; // parts or images after the first that ReadImage leaves out
 };
 
@@ -169,7 +169,6 @@ PIXMILL_COMPANION_API bool WriteImage(const FImageView& Image, EImageContainer C
 // Path as it was. Errors name no path; the caller adds it.
 PIXMILL_COMPANION_API bool ReadImageFile(const std::string& Path, const FImageReadOptions& Options,
                                          FReadImageResult& OutResult, std::string& OutError);
-PIXMILL_COMPANION_API bool WriteImageFile(const std::string& Path, const FImageView& Image,
-                                          EImageContainer Container, const FImageWriteOptions& Options,
-                                          std::string& OutError);
+PIXMILL_COMPANION_API bool WriteImageFile(const std::string& Path, const FImageView& Image, EImageContainer Container,
+                                          const FImageWriteOptions& Options, std::string& OutError);
 } // namespace Pixmill::Companion

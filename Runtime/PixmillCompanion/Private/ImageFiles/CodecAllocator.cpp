@@ -73,7 +73,13 @@ void CodecFree(void* Block)
     }
 }
 
-FCodecBudgetScope::FCodecBudgetScope(uint64 Budget) : Previous(GCodecBudget) { GCodecBudget = Budget; }
+FCodecBudgetScope::FCodecBudgetScope(uint64 Budget) : Previous(GCodecBudget)
+{
+    GCodecBudget = Budget;
+}
 
-FCodecBudgetScope::~FCodecBudgetScope() { GCodecBudget = Previous; }
+FCodecBudgetScope::~FCodecBudgetScope()
+{
+    GCodecBudget = Previous;
+}
 } // namespace Pixmill::Companion::ImageFiles

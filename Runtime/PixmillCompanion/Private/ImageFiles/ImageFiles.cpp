@@ -167,13 +167,14 @@ bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGamm
         OutGamma = EGammaSpace::Linear;
         return true;
     case EImageContainer::EXR:
-        OutFormat = Format == ERawImageFormat::RGBA16F || Format == ERawImageFormat::R16F ||
-                            Format == ERawImageFormat::R32F
-                        ? Format
-                        : ERawImageFormat::RGBA32F;
+        OutFormat =
+            Format == ERawImageFormat::RGBA16F || Format == ERawImageFormat::R16F || Format == ERawImageFormat::R32F
+                ? Format
+                : ERawImageFormat::RGBA32F;
         OutGamma = EGammaSpace::Linear;
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -218,8 +219,8 @@ bool CanWriteLosslessly(EImageContainer Container, ERawImageFormat::Type Format,
         }
         return false;
     }
-    OutWhyNot = Name + " records no " + GammaSpaceName(Gamma) + " values (written as " + GammaSpaceName(StoredGamma) +
-                ")";
+    OutWhyNot =
+        Name + " records no " + GammaSpaceName(Gamma) + " values (written as " + GammaSpaceName(StoredGamma) + ")";
     return false;
 }
 

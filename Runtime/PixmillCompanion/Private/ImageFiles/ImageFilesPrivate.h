@@ -59,7 +59,10 @@ void SetDecodedShape(FReadImageResult& Result, int32 SizeX, int32 SizeY, ERawIma
                      EGammaSpace Gamma, bool bExact);
 
 // Little- and big-endian loads from a span the caller has bounds-checked.
-inline uint16 LoadLE16(const uint8* At) { return static_cast<uint16>(At[0] | (At[1] << 8)); }
+inline uint16 LoadLE16(const uint8* At)
+{
+    return static_cast<uint16>(At[0] | (At[1] << 8));
+}
 inline uint32 LoadLE32(const uint8* At)
 {
     return static_cast<uint32>(At[0]) | (static_cast<uint32>(At[1]) << 8) | (static_cast<uint32>(At[2]) << 16) |

@@ -47,11 +47,16 @@ const char* ColourTypeName(uint8 ColourType)
 {
     switch (ColourType)
     {
-    case SPNG_COLOR_TYPE_GRAYSCALE: return "grey";
-    case SPNG_COLOR_TYPE_TRUECOLOR: return "RGB";
-    case SPNG_COLOR_TYPE_INDEXED: return "palette";
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return "grey+alpha";
-    default: return "RGBA";
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+        return "grey";
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+        return "RGB";
+    case SPNG_COLOR_TYPE_INDEXED:
+        return "palette";
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        return "grey+alpha";
+    default:
+        return "RGBA";
     }
 }
 
@@ -59,11 +64,15 @@ int32 StoredChannels(uint8 ColourType, bool bTransparency)
 {
     switch (ColourType)
     {
-    case SPNG_COLOR_TYPE_GRAYSCALE: return bTransparency ? 2 : 1;
-    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: return 2;
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+        return bTransparency ? 2 : 1;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        return 2;
     case SPNG_COLOR_TYPE_TRUECOLOR:
-    case SPNG_COLOR_TYPE_INDEXED: return bTransparency ? 4 : 3;
-    default: return 4;
+    case SPNG_COLOR_TYPE_INDEXED:
+        return bTransparency ? 4 : 3;
+    default:
+        return 4;
     }
 }
 
@@ -75,8 +84,9 @@ void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
     if (spng_get_chrm_int(Ctx, &Chrm) == 0)
     {
         Info.bHasChromaticities = true;
-        Info.Chromaticities = {Chrm.red_x / 1e5,   Chrm.red_y / 1e5,  Chrm.green_x / 1e5,       Chrm.green_y / 1e5,
-                               Chrm.blue_x / 1e5,  Chrm.blue_y / 1e5, Chrm.white_point_x / 1e5, Chrm.white_point_y / 1e5};
+        Info.Chromaticities = {Chrm.red_x / 1e5,         Chrm.red_y / 1e5,        Chrm.green_x / 1e5,
+                               Chrm.green_y / 1e5,       Chrm.blue_x / 1e5,       Chrm.blue_y / 1e5,
+                               Chrm.white_point_x / 1e5, Chrm.white_point_y / 1e5};
     }
     uint8 Intent = 0;
     if (spng_get_srgb(Ctx, &Intent) == 0)
@@ -250,7 +260,7 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
                       "%d-bit values with %s: no raw format holds them with that curve, so they are decoded to "
                       "linear RGBA32F",
                       Ihdr.bit_depth,
-                      Transfer == EFileTransfer::sRGB   ? "the sRGB curve"
+                      Transfer == EFileTransfer::sRGB    ? "the sRGB curve"
                       : Transfer == EFileTransfer::Pow22 ? "a 2.2 power curve"
                                                          : "a power curve");
         OutResult.Notes.push_back(Text);
@@ -278,9 +288,9 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     else
     {
         // G8 and G16 come out as stored (host-endian for sixteen bits); RGBA16 with tRNS applied.
-        const int Fmt = Staging == ERawImageFormat::G8 ? SPNG_FMT_G8
+        const int Fmt = Staging == ERawImageFormat::G8    ? SPNG_FMT_G8
                         : Staging == ERawImageFormat::G16 ? SPNG_FMT_PNG
-                                                           : SPNG_FMT_RGBA16;
+                                                          : SPNG_FMT_RGBA16;
         Error = spng_decode_image(Ctx, Decoded.RawData.GetData(), static_cast<size_t>(Decoded.RawData.Num()), Fmt,
                                   Fmt == SPNG_FMT_RGBA16 ? SPNG_DECODE_TRNS : 0);
         if (Error)
@@ -353,18 +363,20 @@ bool WritePng(const FImageView& Image, const FImageWriteOptions& Options, std::v
         // The gamma space as the chunk a reader looks for: sRGB, or the power in gAMA.
         Error = Image.GammaSpace == EGammaSpace::sRGB    ? spng_set_srgb(Ctx, 0)
                 : Image.GammaSpace == EGammaSpace::Pow22 ? spng_set_gama_int(Ctx, GPow22Gama)
-                                                          : spng_set_gama_int(Ctx, GLinearGama);
+                                                         : spng_set_gama_int(Ctx, GLinearGama);
     }
     if (Error)
     {
         return Fail(Error, OutError);
     }
     const int32 OutChannels = bGrey ? 1 : bOpaque ? 3 : 4;
-    const size_t OutRowBytes = static_cast<size_t>(Image.SizeX) * static_cast<size_t>(OutChannels) * (bSixteen ? 2u : 1u);
+    const size_t OutRowBytes =
+        static_cast<size_t>(Image.SizeX) * static_cast<size_t>(OutChannels) * (bSixteen ? 2u : 1u);
     if (bGrey)
     {
         // Host-endian sixteen-bit samples are what SPNG_FMT_PNG takes.
-        Error = spng_encode_image(Ctx, Image.RawData, OutRowBytes * static_cast<size_t>(Image.SizeY), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        Error = spng_encode_image(Ctx, Image.RawData, OutRowBytes * static_cast<size_t>(Image.SizeY), SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE);
     }
     else
     {
