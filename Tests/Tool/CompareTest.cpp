@@ -37,16 +37,6 @@ std::string ChannelRow(const char* Channel, double Max, double Rmse)
     return Line;
 }
 
-std::vector<uint8_t> F32Bytes(const std::vector<float>& Values)
-{
-    std::vector<uint8_t> Bytes;
-    for (float Value : Values)
-    {
-        AppendF32(Bytes, Value);
-    }
-    return Bytes;
-}
-
 bool HasLine(const std::string& Text, const std::string& Line)
 {
     for (const std::string& Each : SplitLines(Text))
