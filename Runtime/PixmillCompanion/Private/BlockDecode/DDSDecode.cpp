@@ -17,7 +17,7 @@ using Orv::DDS::EDXGIFormat;
 
 // Four times the largest texture a host pipeline takes in (16384 x 16384 RGBA32F), so that every real
 // mip decodes while a file that only claims huge sizes cannot ask for more.
-constexpr int64 GBudgetBytes = int64{16} << 32;
+constexpr int64 GBudgetBytes = int64{16} << 30;
 // Below this many output bytes one job does it all: splitting costs more than it saves.
 constexpr int64 GMinBytesPerJob = int64{256} << 10;
 
