@@ -1,7 +1,10 @@
 // pixmill convert: every mip of every array element converted to another raw format and gamma.
 #include "Commands.h"
 
+#include "DdsInput.h"
+#include "DdsOutput.h"
 #include "FormatNames.h"
+#include "MemoryEstimate.h"
 
 namespace Pixmill::Tool
 {
@@ -16,38 +19,69 @@ constexpr FOptionSpec GOptions[] = {
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
 };
 
+// Input, output file (or one mip's buffer for a stream), and for the largest mip the copy of a
+// source that needs fixing and the conversion's temporary.
+bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In)
+{
+    const FDDSFile& Header = *In.Header;
+    const FMipImageSource Source = PredictMipImageSource(Header);
+    const FOutputChoice Choice = ResolveOutputChoice(Request, Source);
+    const FDDSMip& Largest = In.Mips.front();
+    const uint64_t NumPixels = MultiplySaturating(MultiplySaturating(Largest.Width, Largest.Height), Largest.Depth);
+    const uint64_t OutputMipBytes = ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Choice.Format);
+    const uint64_t OutputBytes = DDSOutputFileSize(Header.Dimension, Header.Width, Header.Height, Header.Depth,
+                                                   Header.MipCount, Header.ArraySize,
+                                                   DXGIFormatFromRawFormat(Choice.Format, Choice.GammaSpace),
+                                                   Header.Flags & DDSFlagCubemap);
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize());
+    Estimate.Add(Pair.Output == "-" ? OutputMipBytes : OutputBytes);
+    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(Header, Source))
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
+    }
+    Estimate.Add(CopyImageTemporaryBytes(Source.Format, Source.GammaSpace, Choice.Format, Choice.GammaSpace, NumPixels));
+    return CheckMemoryEstimate(Pair.Input, Estimate);
+}
+
 bool ConvertOne(const FInputOutput& Pair, const FOutputRequest& Request)
 {
-    const FDDSFilePtr Source = LoadDDSFile(Pair.Input);
+    FDDSInput In;
     FMipImageSource SourceImages;
-    if (Source == nullptr || !PrepareMipImages(Pair.Input, *Source, SourceImages))
+    if (!LoadDDSInput(Pair.Input, In, SourceImages,
+                      [&](const FDDSInput& Opened) { return EstimateConvert(Pair, Request, Opened); }))
     {
         return false;
     }
+    const FDDSFile& Source = *In.Header;
     FOutputChoice Choice;
     if (!ChooseOutput(Pair.Output, Request, SourceImages, Choice))
     {
         return false;
     }
-    const FDDSFilePtr Output =
-        CreateOutputFile(Pair.Output, Source->Dimension, Source->Width, Source->Height, Source->Depth, Source->MipCount,
-                         Source->ArraySize, Choice.DXGIFormat, Source->Flags & DDSFlagCubemap);
-    if (Output == nullptr)
+    FDDSOutput Output;
+    if (!Output.Open(Pair.Output, Source.Dimension, Source.Width, Source.Height, Source.Depth, Source.MipCount,
+                     Source.ArraySize, Choice.DXGIFormat, Source.Flags & DDSFlagCubemap, Request.Header))
     {
         return false;
     }
-    FImage SourceImage;
-    FImage Converted;
-    for (int32 MipIndex = 0; MipIndex < Source->Mips.Num(); ++MipIndex)
+    // Each mip is converted from the input's bytes straight into the output's.
+    FImage Scratch;
+    for (int32 MipIndex = 0; MipIndex < Source.Mips.Num(); ++MipIndex)
     {
-        if (!ReadMipImage(Pair.Input, *Source, SourceImages, MipIndex, SourceImage))
+        FImageView SourceView;
+        FImageView Target;
+        if (!ViewMipImage(In, SourceImages, MipIndex, Scratch, SourceView))
         {
             return false;
         }
-        SourceImage.CopyTo(Converted, Choice.Format, Choice.GammaSpace);
-        Output->FillMip(Converted, MipIndex);
+        if (!Output.NextMip(Choice.Format, Choice.GammaSpace, Target))
+        {
+            break;
+        }
+        FPixmill::CopyImage(SourceView, Target);
     }
-    return WriteDDSFile(Pair.Output, *Output, Request.Header);
+    return Output.Finish();
 }
 
 EExitCode RunConvert(const FParsedArguments& Arguments)

@@ -1,7 +1,9 @@
 // Reading DDS files from disk, taking their mips as images, and writing new files whole.
 #include "DdsFiles.h"
 
+#include "DdsInput.h"
 #include "Diagnostics.h"
+#include "MemoryEstimate.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 
@@ -99,22 +101,20 @@ bool ParseHeaderVersion(std::string_view Text, EDDSFormatVersion& OutVersion)
 
 FDDSFilePtr LoadDDSFile(const std::string& Path)
 {
-    std::vector<uint8_t> Bytes;
-    std::string Reason;
-    if (!ReadWholeFile(Path, Bytes, Reason))
+    // The headers first, then exactly the bytes they describe, if the input and its copy fit
+    // the memory budget.
+    FDDSInput In;
+    if (!OpenDDSInput(Path, In) || !CheckDDSFileLength(In))
     {
-        ReportProblem(Path, "cannot read: " + Reason);
         return nullptr;
     }
-    EDDSError Error = EDDSError::Ok;
-    FLibraryLogCapture Capture;
-    FDDSFilePtr File(FDDSFile::CreateFromDDSInMemory(Bytes.data(), static_cast<int64>(Bytes.size()), &Error));
-    const std::string LibraryMessage = Capture.FinishWithLastMessage();
-    if (File == nullptr)
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize()).Add(In.PixelDataSize);
+    if (!CheckMemoryEstimate(Path, Estimate) || !ReadDDSPixels(In))
     {
-        ReportProblem(Path, WithLibraryReason(DescribeDDSError(Error), LibraryMessage));
+        return nullptr;
     }
-    return File;
+    return ParseDDSPixels(In);
 }
 
 bool PrepareMipImages(const std::string& Path, FDDSFile& File, FMipImageSource& OutSource)
