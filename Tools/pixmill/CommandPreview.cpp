@@ -64,7 +64,7 @@ bool ReadDisplayImage(const FDDSInput& In, const FMipImageSource& Source, int32 
 {
     FImage Scratch;
     FImageView Image;
-    if (!ViewMipImage(In, Source, MipIndex, Scratch, Image))
+    if (!ViewMipImage(In.Input.GetPath(), *In.Header, Source, MipIndex, Scratch, Image))
     {
         return false;
     }

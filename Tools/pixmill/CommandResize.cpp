@@ -97,7 +97,7 @@ bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t
     {
         FImageView SourceImage;
         FImageView Resized;
-        if (!ViewMipImage(In, SourceImages, static_cast<int32>(Element * Source->MipCount), Scratch, SourceImage))
+        if (!ViewMipImage(In.Input.GetPath(), *In.Header, SourceImages, static_cast<int32>(Element * Source->MipCount), Scratch, SourceImage))
         {
             return false;
         }

@@ -59,7 +59,7 @@ bool ComputeStats(const FDDSInput& In, const FMipImageSource& Source,
     for (uint32 Element = 0; Element < File.ArraySize; ++Element)
     {
         FImageView Image;
-        if (!ViewMipImage(In, Source, static_cast<int32>(Element * File.MipCount), Scratch, Image))
+        if (!ViewMipImage(In.Input.GetPath(), *In.Header, Source, static_cast<int32>(Element * File.MipCount), Scratch, Image))
         {
             return false;
         }

@@ -3,6 +3,7 @@
 #include "DdsInput.h"
 
 #include "DDSLayout.h"
+#include "FormatNames.h"
 #include "Diagnostics.h"
 
 #include <cinttypes>
@@ -89,9 +90,21 @@ std::string DescribeRawHeader(const uint8_t* Data, uint64_t Size)
 bool OpenDDSInput(const std::string& Path, FDDSInput& Out)
 {
     std::string Reason;
+    if (!Out.Input.Open(Path, Reason))
+    {
+        ReportProblem(Describe(Path), "cannot read: " + Reason);
+        return false;
+    }
+    return ParseDDSHeaders(Out);
+}
+
+bool ParseDDSHeaders(FDDSInput& Out)
+{
+    const std::string& Path = Out.Input.GetPath();
+    std::string Reason;
     // The legacy header first: what follows it may be pixels, and a stream must not be read past
     // the file's end.
-    if (!Out.Input.Open(Path, Reason) || !Out.Input.Read(static_cast<uint64_t>(GetDDSHeaderMinimalSize()), Reason) ||
+    if (!Out.Input.Read(static_cast<uint64_t>(GetDDSHeaderMinimalSize()), Reason) ||
         (Out.Input.Size() >= 128 && Pixmill::Companion::DDSHeaderSize(Out.Input.Data(), Out.Input.Size()) > 128 &&
          !Out.Input.Read(static_cast<uint64_t>(GetDDSHeaderMaximalSize()), Reason)))
     {
@@ -177,19 +190,6 @@ bool ReadDDSPixels(FDDSInput& In)
     return true;
 }
 
-FDDSFilePtr ParseDDSPixels(const FDDSInput& In)
-{
-    EDDSError Error = EDDSError::Ok;
-    FLibraryLogCapture Capture;
-    FDDSFilePtr File(FDDSFile::CreateFromDDSInMemory(In.Input.Data(), static_cast<int64>(In.DescribedSize()), &Error));
-    const std::string LibraryMessage = Capture.FinishWithLastMessage();
-    if (File == nullptr)
-    {
-        ReportProblem(Describe(In.Input.GetPath()),
-                      DescribeDDSError(Error) + (LibraryMessage.empty() ? "" : ": " + LibraryMessage));
-    }
-    return File;
-}
 } // namespace Pixmill::Tool
 
 namespace Pixmill::Tool
@@ -198,16 +198,15 @@ bool MipImagesNeedCopy(const Orv::DDS::FDDSFile& File, const FMipImageSource& So
 {
     bool bExact = false;
     return Orv::DDS::DXGIFormatGetClosestRawFormat(File.DXGIFormat, &bExact) != Source.Format || !bExact ||
-           Source.bSwapRedBlue;
+           Source.Method != Pixmill::Companion::EMipImageMethod::Copy;
 }
 
-bool ViewMipImage(const FDDSInput& In, const FMipImageSource& Source, int32 MipIndex, FImage& Scratch,
-                  FImageView& OutView)
+bool ViewMipImage(const std::string& Path, const Orv::DDS::FDDSFile& File, const FMipImageSource& Source,
+                  int32 MipIndex, FImage& Scratch, FImageView& OutView)
 {
-    const Orv::DDS::FDDSFile& File = *In.Header;
     if (MipImagesNeedCopy(File, Source) || MipIndex < 0 || MipIndex >= File.Mips.Num())
     {
-        if (!ReadMipImage(In.Input.GetPath(), File, Source, MipIndex, Scratch))
+        if (!ReadMipImage(Path, File, Source, MipIndex, Scratch))
         {
             return false;
         }

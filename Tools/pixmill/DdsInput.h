@@ -29,6 +29,8 @@ struct FDDSInput
 // returns false for an input that cannot be read or is not a valid DDS file (a file too short
 // for its headers is "not a DDS file" unless it starts with the DDS magic).
 bool OpenDDSInput(const std::string& Path, FDDSInput& Out);
+// The same for an input already opened (Out.Input), whose first bytes may have been read.
+bool ParseDDSHeaders(FDDSInput& Out);
 
 // For a regular file, reports the library's truncated-data error when the file is shorter than
 // its headers describe, without reading it. Streams cannot tell without reading; true for them.
@@ -37,10 +39,6 @@ bool CheckDDSFileLength(const FDDSInput& In);
 // Reads the pixel data: exactly the bytes the headers describe and no more. Reports the
 // library's truncated-data error for a shorter input.
 bool ReadDDSPixels(FDDSInput& In);
-
-// The library's file, with storage, made from the bytes read (one copy of the pixel data).
-// Reports and returns null when the library refuses it.
-FDDSFilePtr ParseDDSPixels(const FDDSInput& In);
 
 // What the headers say beyond the library's reason, for messages: "legacy pixel format: flags
 // 0x40, FourCC none, 24 bits, masks ..." or "extension header: DXGI format 4294967295 (-1)".
@@ -52,8 +50,8 @@ namespace Pixmill::Tool
 // Mip MipIndex as an image of Source's raw format: a view straight onto the input's bytes when
 // they already are that image (an exact format, nothing to widen or swap), else a copy made by
 // the library (ReadMipImage) into Scratch. Reports and returns false when the mip cannot be taken.
-bool ViewMipImage(const FDDSInput& In, const FMipImageSource& Source, int32 MipIndex, FImage& Scratch,
-                  FImageView& OutView);
+bool ViewMipImage(const std::string& Path, const Orv::DDS::FDDSFile& File, const FMipImageSource& Source,
+                  int32 MipIndex, FImage& Scratch, FImageView& OutView);
 
 // Whether ViewMipImage copies the mips of this input.
 bool MipImagesNeedCopy(const Orv::DDS::FDDSFile& File, const FMipImageSource& Source);

@@ -2,6 +2,7 @@
 #include "DdsOutput.h"
 
 #include "DDSLayout.h"
+#include "FormatNames.h"
 #include "Diagnostics.h"
 
 namespace Pixmill::Tool
