@@ -33,9 +33,14 @@ FDDSFilePtr LoadDDSFile(const std::string& Path)
         ReportProblem(Path, "cannot read: " + Reason);
         return nullptr;
     }
+    return ParseDDSFile(Path, Bytes.data(), Bytes.size());
+}
+
+FDDSFilePtr ParseDDSFile(const std::string& Path, const uint8_t* Data, size_t Size)
+{
     EDDSError Error = EDDSError::Ok;
     FLibraryLogCapture Capture;
-    FDDSFilePtr File(FDDSFile::CreateFromDDSInMemory(Bytes.data(), static_cast<int64>(Bytes.size()), &Error));
+    FDDSFilePtr File(FDDSFile::CreateFromDDSInMemory(Data, static_cast<int64>(Size), &Error));
     const std::string LibraryMessage = Capture.FinishWithLastMessage();
     if (File == nullptr)
     {
