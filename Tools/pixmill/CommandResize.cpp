@@ -5,6 +5,7 @@
 #include "DdsOutput.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
+#include "TextureOutput.h"
 
 #include <cstring>
 
@@ -18,7 +19,11 @@ constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
     {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
-    {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
+    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--all", nullptr, "one-image containers: write every element, each to its own file"},
+    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
+    {"--header", "H", "DDS header variant: auto (default), d3d9 or d3d10"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
 };
 
@@ -63,57 +68,67 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     return CheckMemoryEstimate(Pair.Input, Estimate);
 }
 
-bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t Width, uint32_t Height)
+bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, const FTextureOutputOptions& Options,
+               uint32_t Width, uint32_t Height)
 {
-    FDDSInput In;
-    FMipImageSource SourceImages;
-    if (!LoadDDSInput(Pair.Input, In, SourceImages, [&](const FDDSInput& Opened) {
-            return EstimateResize(Pair, Request, Opened, Width, Height);
+    FTextureInput Input;
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FDDSInput& Opened) {
+            return EstimateResize(Pair, Options.Request, Opened, Width, Height);
         }))
     {
         return false;
     }
-    const FDDSFile* Source = In.Header.get();
-    if (Source->Dimension == 1 && Height != 1)
+    if (Input.Shape.Dimension == 1 && Height != 1)
     {
         ReportProblem(Pair.Input, "a 1D texture can only be resized to a height of 1");
         return false;
     }
-    FOutputChoice Choice;
-    if (!ChooseOutput(Pair.Output, Request, SourceImages, Choice))
+    EContainer Container = EContainer::DDS;
+    std::string OutputPath;
+    if (!ChooseOutputFile(Arguments, Pair, Input.Container, Container, OutputPath))
     {
         return false;
     }
-    FDDSOutput Output;
-    if (!Output.Open(Pair.Output, Source->Dimension, Width, Height, Source->Depth, 1, Source->ArraySize,
-                     Choice.DXGIFormat, Source->Flags & DDSFlagCubemap, Request.Header))
+    FTextureShape Shape = Input.Shape;
+    Shape.Width = Width;
+    Shape.Height = Height;
+    Shape.NumMips = 1;
+    FTextureWriter Writer;
+    if (!Writer.Begin(OutputPath, Container, Shape, Input.Source, Options))
     {
         return false;
     }
     // A volume's mip 0 has several depth slices; each is resampled on its own and the depth kept.
     FImage Scratch;
     FImage ResizedSlice;
-    for (uint32 Element = 0; Element < Source->ArraySize; ++Element)
+    FImage Resized(static_cast<int32>(Width), static_cast<int32>(Height), static_cast<int32>(Shape.Depth),
+                   Writer.Format(), Writer.GammaSpace());
+    for (uint32 Element = 0; Element < Shape.NumElements; ++Element)
     {
         FImageView SourceImage;
-        FImageView Resized;
-        if (!ViewMipImage(In.Input.GetPath(), *In.Header, SourceImages, static_cast<int32>(Element * Source->MipCount), Scratch, SourceImage))
+        if (!Writer.Wants(Element, 0))
         {
-            return false;
+            continue;
         }
-        if (!Output.NextMip(Choice.Format, Choice.GammaSpace, Resized))
+        if (!Input.GetView(Element, 0, Scratch, SourceImage))
         {
-            break;
+            Writer.Finish();
+            return false;
         }
         for (int32 Slice = 0; Slice < SourceImage.NumSlices; ++Slice)
         {
             FPixmill::ResizeTo(SourceImage.GetSlice(Slice), ResizedSlice, static_cast<int32>(Width),
-                               static_cast<int32>(Height), Choice.Format, Choice.GammaSpace);
+                               static_cast<int32>(Height), Writer.Format(), Writer.GammaSpace());
             const FImageView Target = Resized.GetSlice(Slice);
             std::memcpy(Target.RawData, ResizedSlice.RawData.GetData(), static_cast<size_t>(ResizedSlice.RawData.Num()));
         }
+        if (!Writer.Add(Element, 0, Resized))
+        {
+            Writer.Finish();
+            return false;
+        }
     }
-    return Output.Finish();
+    return Writer.Finish();
 }
 
 EExitCode RunResize(const FParsedArguments& Arguments)
@@ -136,12 +151,14 @@ EExitCode RunResize(const FParsedArguments& Arguments)
                                     std::to_string(MaxSide));
         return EExitCode::InputProblem;
     }
-    FOutputRequest Request;
-    if (!ParseOutputRequest("resize", Arguments, Request))
+    FTextureOutputOptions Options;
+    if (!ParseOutputRequest("resize", Arguments, Options.Request) ||
+        !ParseImageFileOptions("resize", Arguments, Options))
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Width, Height); });
+    return MakeEveryOutput(Pairs, "resizing",
+                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Width, Height); });
 }
 } // namespace
 
@@ -149,13 +166,15 @@ const FCommand& ResizeCommand()
 {
     static const FCommand Command = {
         "resize",
-        "IN.dds OUT.dds --size WxH [--format RAW] [--gamma G] [--header H]\n"
-        "       pixmill resize IN.dds... --output-dir DIR --size WxH [...]",
-        "resample mip 0 of a DDS file to a new size",
+        "IN OUT --size WxH [--format RAW] [--gamma G] [--to CONTAINER] [--header H]\n"
+        "       pixmill resize IN... --output-dir DIR --size WxH [...]",
+        "resample mip 0 of a texture to a new size",
         "Resamples mip 0 of every array element (every depth slice of a volume) bilinearly, through\n"
-        "linear float, to the size asked for, and writes a DDS file with one mip, the same array\n"
-        "size, depth and cube flag. Format and gamma are chosen as for 'pixmill convert'. A cube\n"
-        "map must stay square.\n",
+        "linear float, to the size asked for. A DDS output has one mip, the same array size, depth\n"
+        "and cube flag; the other containers take element 0 (each element with --all), as\n"
+        "'pixmill convert' writes them. Input and output may be any containers; the output's is\n"
+        "named by --to or by OUT's extension. Format and gamma are chosen as for 'pixmill\n"
+        "convert'. A cube map must stay square.\n",
         GOptions,
         1,
         -1,
