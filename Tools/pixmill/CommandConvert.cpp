@@ -14,7 +14,7 @@ using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
     {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
@@ -93,6 +93,7 @@ const FCommand& ConvertCommand()
         1,
         -1,
         RunConvert,
+        true,
     };
     return Command;
 }

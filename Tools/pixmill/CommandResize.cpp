@@ -17,7 +17,7 @@ using namespace Orv::DDS;
 constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", GammaHelpForDDS},
     {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
 };
@@ -160,6 +160,7 @@ const FCommand& ResizeCommand()
         1,
         -1,
         RunResize,
+        true,
     };
     return Command;
 }
