@@ -2,6 +2,7 @@
 // container.
 #include "Commands.h"
 
+#include "ConvertEstimate.h"
 #include "FileIO.h"
 #include "TextureOutput.h"
 
@@ -17,6 +18,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H", "DDS header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
 };
@@ -24,7 +26,8 @@ constexpr FOptionSpec GOptions[] = {
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FParsedArguments& Arguments)
 {
     FTextureInput Input;
-    if (!LoadTextureInput(Pair.Input, Input))
+    if (!LoadTextureInput(Pair.Input, Input,
+                          [&](const FDDSInput& Headers) { return EstimateConvert(Pair, Options.Request, Headers); }))
     {
         return false;
     }
