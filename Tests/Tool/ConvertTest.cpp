@@ -261,14 +261,14 @@ namespace
 // --verbose lets the library's own messages through as they occur.
 TEST_F(ToolConvertTest, VerboseShowsLibraryMessages)
 {
-    // Two 2 x 2 BGRA8 pixels' worth of data short: the reader's warning says so.
-    const std::string Input = WriteScratch("in.dds", BuildDDS(ExtensionHeader(87, 2, 2, 1), {1, 2, 3, 4}));
-    const FRunResult Quiet = RunTool({"convert", Input, Scratch("out.dds")});
+    // A cube map cannot have the legacy header: the writer's warning says why.
+    const std::string Input = WriteScratch("in.dds", ReadFileBytes(SamplePath("SkyCube.dds")));
+    const FRunResult Quiet = RunTool({"convert", Input, Scratch("out.dds"), "--header", "d3d9"});
     EXPECT_EQ(Quiet.ExitCode, 1);
     EXPECT_EQ(Quiet.Stderr.find("LogDDSFile"), std::string::npos) << Quiet.Stderr;
-    const FRunResult Verbose = RunTool({"convert", Input, Scratch("out.dds"), "--verbose"});
+    const FRunResult Verbose = RunTool({"convert", Input, Scratch("out.dds"), "--header", "d3d9", "--verbose"});
     EXPECT_EQ(Verbose.ExitCode, 1);
-    EXPECT_NE(Verbose.Stderr.find("LogDDSFile: Warning: Error reading texture data."), std::string::npos)
+    EXPECT_NE(Verbose.Stderr.find("LogDDSFile: Warning: D3D9 .DDS does not support arrays."), std::string::npos)
         << Verbose.Stderr;
 }
 } // namespace
