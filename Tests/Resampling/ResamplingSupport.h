@@ -13,6 +13,8 @@
 
 namespace ResamplingTest
 {
+using PixmillTest::FloatBits;
+
 inline FImage MakeRandomFloatImage(int32 SizeX, int32 SizeY, int32 NumSlices, uint32 Seed, float Low, float High)
 {
     FImage Image(SizeX, SizeY, NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);

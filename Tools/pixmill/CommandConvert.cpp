@@ -1,6 +1,7 @@
 // pixmill convert: every mip of every array element converted to another raw format and gamma.
 #include "Commands.h"
 
+#include "FilterOptions.h"
 #include "FormatNames.h"
 
 namespace Pixmill::Tool
@@ -14,6 +15,10 @@ constexpr FOptionSpec GOptions[] = {
     {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
     {"--header", "H", "header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
+    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the file has"},
+    {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
+    {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
+    {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
 };
 
 bool ConvertOne(const FInputOutput& Pair, const FOutputRequest& Request)
@@ -63,7 +68,14 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "converting", [&Request](const FInputOutput& Pair) { return ConvertOne(Pair, Request); });
+    FMipRequest Mips;
+    if (!ParseMipRequest(Arguments, Mips))
+    {
+        return EExitCode::InputProblem;
+    }
+    return MakeEveryOutput(Pairs, "converting", [&](const FInputOutput& Pair) {
+        return Mips.bWanted ? ConvertWithMips(Pair, Request, Mips) : ConvertOne(Pair, Request);
+    });
 }
 } // namespace
 
@@ -72,6 +84,7 @@ const FCommand& ConvertCommand()
     static const FCommand Command = {
         "convert",
         "IN.dds OUT.dds [--format RAW] [--gamma G] [--header H]\n"
+        "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
         "       pixmill convert IN.dds... --output-dir DIR [--format RAW] [--gamma G] [--header H]",
         "convert every mip of a DDS file to another raw format",
         "Takes every mip of every array element into an image of its closest raw format (putting\n"
@@ -81,7 +94,10 @@ const FCommand& ConvertCommand()
         "raw format is kept. Without --gamma, G8 is Linear, BGRA8 keeps an 8-bit source's gamma\n"
         "(and is sRGB for any other source), and the other formats are Linear; Pow22 is written as\n"
         "sRGB. Block-compressed and other formats that cannot be held as images are refused.\n"
-        "The output is written whole or not at all; converting a file onto itself is safe.\n",
+        "The output is written whole or not at all; converting a file onto itself is safe.\n"
+        "With --mips, mip 0 of every element (cube face, array element; a volume's depth halves\n"
+        "too) is filtered into a chain down to 1x1, or N mips, in linear light; mips the file\n"
+        "already has are replaced.\n",
         GOptions,
         1,
         -1,

@@ -1,9 +1,9 @@
-// pixmill resize: mip 0 of every array element resampled bilinearly to a new size, one mip out.
+// pixmill resize: mip 0 of every array element resampled to a new size with a chosen filter, one mip out.
 #include "Commands.h"
 
+#include "FilterOptions.h"
 #include "FormatNames.h"
 
-#include <cstring>
 
 namespace Pixmill::Tool
 {
@@ -17,6 +17,8 @@ constexpr FOptionSpec GOptions[] = {
     {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
     {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
+    {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
 };
 
 // The largest side a DDS file may have.
@@ -29,7 +31,8 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
            ParseNumber(Text.substr(Cross + 1), MaxSide, OutHeight) && OutWidth > 0 && OutHeight > 0;
 }
 
-bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t Width, uint32_t Height)
+bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter, uint32_t Width,
+               uint32_t Height)
 {
     const FDDSFilePtr Source = LoadDDSFile(Pair.Input);
     FMipImageSource SourceImages;
@@ -53,24 +56,15 @@ bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t
     {
         return false;
     }
-    // A volume's mip 0 has several depth slices; each is resampled on its own and the depth kept.
     FImage SourceImage;
-    FImage ResizedSlice;
-    FImage Resized(static_cast<int32>(Width), static_cast<int32>(Height), static_cast<int32>(Source->Depth),
-                   Choice.Format, Choice.GammaSpace);
+    FImage Resized;
     for (uint32 Element = 0; Element < Source->ArraySize; ++Element)
     {
         const int32 MipIndex = static_cast<int32>(Element * Source->MipCount);
-        if (!ReadMipImage(Pair.Input, *Source, SourceImages, MipIndex, SourceImage))
+        if (!ReadMipImage(Pair.Input, *Source, SourceImages, MipIndex, SourceImage) ||
+            !ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Choice.Format, Choice.GammaSpace, Resized))
         {
             return false;
-        }
-        for (int32 Slice = 0; Slice < SourceImage.NumSlices; ++Slice)
-        {
-            FPixmill::ResizeTo(SourceImage.GetSlice(Slice), ResizedSlice, static_cast<int32>(Width),
-                               static_cast<int32>(Height), Choice.Format, Choice.GammaSpace);
-            const FImageView Target = Resized.GetSlice(Slice);
-            std::memcpy(Target.RawData, ResizedSlice.RawData.GetData(), static_cast<size_t>(ResizedSlice.RawData.Num()));
         }
         Output->FillMip(Resized, static_cast<int32>(Element));
     }
@@ -102,7 +96,13 @@ EExitCode RunResize(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Width, Height); });
+    FResizeFilter Filter;
+    if (!ParseResizeFilter(Arguments, Filter))
+    {
+        return EExitCode::InputProblem;
+    }
+    return MakeEveryOutput(Pairs, "resizing",
+                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Filter, Width, Height); });
 }
 } // namespace
 
@@ -110,13 +110,15 @@ const FCommand& ResizeCommand()
 {
     static const FCommand Command = {
         "resize",
-        "IN.dds OUT.dds --size WxH [--format RAW] [--gamma G] [--header H]\n"
+        "IN.dds OUT.dds --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--header H]\n"
         "       pixmill resize IN.dds... --output-dir DIR --size WxH [...]",
         "resample mip 0 of a DDS file to a new size",
-        "Resamples mip 0 of every array element (every depth slice of a volume) bilinearly, through\n"
-        "linear float, to the size asked for, and writes a DDS file with one mip, the same array\n"
-        "size, depth and cube flag. Format and gamma are chosen as for 'pixmill convert'. A cube\n"
-        "map must stay square.\n",
+        "Resamples mip 0 of every array element (every depth slice of a volume on its own) to the\n"
+        "size asked for, in linear light, with pixel centres aligned and the filter widened when\n"
+        "shrinking: Mitchell-Netravali's cubic (B = C = 1/3) unless --filter names another. The\n"
+        "library's bilinear resize (corner-aligned, no prefilter) is --filter bilinear. Writes a\n"
+        "DDS file with one mip, the same array size, depth and cube flag. Format and gamma are\n"
+        "chosen as for 'pixmill convert'. A cube map must stay square.\n",
         GOptions,
         1,
         -1,
