@@ -2,9 +2,17 @@
 # Every target builds without fused multiply-add contraction or fast-math: kernel results are
 # defined to the bit, and both GCC and Clang would otherwise fuse a*b+c once FMA is enabled.
 
+# Warnings stop the build in the presets and CI; someone building from source with another compiler
+# (whose warnings we have not seen) gets them reported but not fatal.
+option(PIXMILL_WARNINGS_AS_ERRORS "Turn compiler warnings into errors (on in every preset)" OFF)
+
 set(PIXMILL_STRICT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual -Werror)
-set(PIXMILL_LOOSE_WARNINGS -Wall -Wextra -Werror -Wno-sign-compare)
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+set(PIXMILL_LOOSE_WARNINGS -Wall -Wextra -Wno-sign-compare)
+if(PIXMILL_WARNINGS_AS_ERRORS)
+  list(APPEND PIXMILL_STRICT_WARNINGS -Werror)
+  list(APPEND PIXMILL_LOOSE_WARNINGS -Werror)
+endif()
 
 add_compile_options(-ffp-contract=off -fno-fast-math)
 

@@ -2,7 +2,11 @@
 #include "HostFixture.h"
 #include "Logging.h"
 
+#include <cstdio>
+#include <functional>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -80,5 +84,98 @@ TEST_F(LoggingTest, RecordsFromEveryThread)
     }
     EXPECT_EQ(static_cast<size_t>(NumThreads * NumEach), Recorder().GetChecks().size());
     EXPECT_EQ(static_cast<size_t>(NumThreads * NumEach), Recorder().GetLogs().size());
+}
+// The sink is seen only without a recorder (which takes every line first), so these tests run
+// without the host fixture and read standard error through a temporary file.
+class LogSinkTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Orv::Logging::SetLogSink(nullptr, nullptr); }
+
+    struct FReceived
+    {
+        std::string Category;
+        ELogVerbosity Verbosity = ELogVerbosity::NoLogging;
+        std::string Message;
+    };
+
+    static void Receive(void* Context, const char* CategoryName, ELogVerbosity Verbosity, const char* Message)
+    {
+        static_cast<std::vector<FReceived>*>(Context)->push_back({CategoryName, Verbosity, Message});
+    }
+
+    static void Log(ELogVerbosity Verbosity, int32 Value)
+    {
+        static uint8 SiteStates[8] = {};
+        static const FStaticBasicLogRecord Records[] = {
+            {u"value %d", "Tests/Host/LoggingTest", 1, 1, &SiteStates[1]},
+            {u"value %d", "Tests/Host/LoggingTest", 1, 2, &SiteStates[2]},
+            {u"value %d", "Tests/Host/LoggingTest", 1, 3, &SiteStates[3]},
+        };
+        Orv::Logging::Private::BasicLog(LogHostTest, &Records[static_cast<int32>(Verbosity) - 1], Value);
+    }
+
+    // What Body writes to standard error.
+    static std::string StandardErrorOf(const std::function<void()>& Body)
+    {
+        std::fflush(stderr);
+        std::FILE* Capture = std::tmpfile();
+        const int32 Saved = dup(STDERR_FILENO);
+        dup2(fileno(Capture), STDERR_FILENO);
+        Body();
+        std::fflush(stderr);
+        dup2(Saved, STDERR_FILENO);
+        close(Saved);
+        std::string Text;
+        std::rewind(Capture);
+        for (int Character = std::fgetc(Capture); Character != EOF; Character = std::fgetc(Capture))
+        {
+            Text.push_back(static_cast<char>(Character));
+        }
+        std::fclose(Capture);
+        return Text;
+    }
+};
+
+TEST_F(LogSinkTest, SinkReceivesCategoryVerbosityAndMessageInsteadOfStandardError)
+{
+    std::vector<FReceived> Received;
+    const std::string Written = StandardErrorOf([&] {
+        Orv::Logging::SetLogSink(&Receive, &Received);
+        Log(ELogVerbosity::Warning, 7);
+        Log(ELogVerbosity::Error, -2);
+    });
+    EXPECT_EQ("", Written);
+    ASSERT_EQ(2u, Received.size());
+    EXPECT_EQ("LogHostTest", Received[0].Category);
+    EXPECT_EQ(ELogVerbosity::Warning, Received[0].Verbosity);
+    EXPECT_EQ("value 7", Received[0].Message);
+    EXPECT_EQ(ELogVerbosity::Error, Received[1].Verbosity);
+    EXPECT_EQ("value -2", Received[1].Message);
+}
+
+TEST_F(LogSinkTest, NullRestoresTheDefaultLine)
+{
+    std::vector<FReceived> Received;
+    const std::string Written = StandardErrorOf([&] {
+        Orv::Logging::SetLogSink(&Receive, &Received);
+        Orv::Logging::SetLogSink(nullptr, nullptr);
+        Log(ELogVerbosity::Warning, 3);
+    });
+    EXPECT_EQ("LogHostTest: Warning: value 3\n", Written);
+    EXPECT_TRUE(Received.empty());
+}
+
+TEST_F(LogSinkTest, FatalLinesReachStandardErrorAndTheSink)
+{
+    std::vector<FReceived> Received;
+    const std::string Written = StandardErrorOf([&] {
+        Orv::Logging::SetLogSink(&Receive, &Received);
+        Log(ELogVerbosity::Fatal, 1);
+    });
+    EXPECT_EQ("LogHostTest: Fatal: value 1\n", Written);
+    ASSERT_EQ(1u, Received.size());
+    EXPECT_EQ(ELogVerbosity::Fatal, Received[0].Verbosity);
+    EXPECT_EQ("value 1", Received[0].Message);
 }
 } // namespace

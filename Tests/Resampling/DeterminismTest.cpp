@@ -74,7 +74,8 @@ TEST_P(DeterminismTest, SameBitsForEveryWorkerCountAndForm)
             Orv::Testing::SetWorkerCountOverride(Workers);
             const FImage Actual = Run();
             ASSERT_EQ(size_t(Actual.RawData.Num()), NumBytes);
-            PIXMILL_EXPECT_BYTES_EQ(Expected.RawData.GetData(), Actual.RawData.GetData(), NumBytes, size_t(BytesPerPixel))
+            PIXMILL_EXPECT_BYTES_EQ(Expected.RawData.GetData(), Actual.RawData.GetData(), NumBytes,
+                                    size_t(BytesPerPixel))
                 << "form " << int(Form) << ", " << Workers << " workers";
         }
     }

@@ -45,7 +45,8 @@ TEST_F(MipChainTest, LevelSizesFollowTheFloorRule)
     ASSERT_EQ(Array.size(), ArraySizes.size());
     for (size_t Level = 0; Level < Array.size(); ++Level)
     {
-        EXPECT_EQ((std::array<int32, 3>{Array[Level].SizeX, Array[Level].SizeY, Array[Level].NumSlices}), ArraySizes[Level]);
+        EXPECT_EQ((std::array<int32, 3>{Array[Level].SizeX, Array[Level].SizeY, Array[Level].NumSlices}),
+                  ArraySizes[Level]);
     }
     const std::vector<FImage> Volume = Chain(MakeRandomFloatImage(2, 3, 9, 1, 0.0f, 1.0f), true, BoxOptions());
     const std::vector<std::array<int32, 3>> VolumeSizes = {{2, 3, 9}, {1, 1, 4}, {1, 1, 2}, {1, 1, 1}};
@@ -69,7 +70,8 @@ TEST_F(MipChainTest, LevelSizesFollowTheFloorRule)
 // weights it fully gives 8.33 or 12.5 instead of 10.
 TEST_F(MipChainTest, OddSizeWeightsCoverEachPixelByArea)
 {
-    const FImage Row = FloatImage(5, 1, 1, {{5, 5, 5, 1}, {10, 10, 10, 1}, {20, 20, 20, 1}, {40, 40, 40, 1}, {80, 80, 80, 1}});
+    const FImage Row =
+        FloatImage(5, 1, 1, {{5, 5, 5, 1}, {10, 10, 10, 1}, {20, 20, 20, 1}, {40, 40, 40, 1}, {80, 80, 80, 1}});
     for (const EMipSource Source : {EMipSource::PreviousLevel, EMipSource::Level0})
     {
         const std::vector<FImage> Mips = Chain(Row, false, BoxOptions(Source));

@@ -42,7 +42,8 @@ double ReferenceKernel(const FResampleFilter& Filter, double X, double& OutRadiu
         }
         if (A < 2.0)
         {
-            return (8.0 * B + 24.0 * C + A * (-12.0 * B - 48.0 * C + A * (6.0 * B + 30.0 * C + A * (-B - 6.0 * C)))) / 6.0;
+            return (8.0 * B + 24.0 * C + A * (-12.0 * B - 48.0 * C + A * (6.0 * B + 30.0 * C + A * (-B - 6.0 * C)))) /
+                   6.0;
         }
         return 0.0;
     }
@@ -246,7 +247,9 @@ TEST_P(ResampleReferenceTest, Srgb8ExactlyAsDouble)
     // Where the exact value lies on a rounding boundary (a tie such as code 179.5 between two
     // source pixels 179 and 180), float and double may round either way: either code is right.
     constexpr double Tie = 1e-9;
-    const auto Encode = [](double Value, int32 Channel) { return Channel == 3 ? QuantiseUnit(Value) : EncodeSrgb(Value); };
+    const auto Encode = [](double Value, int32 Channel) {
+        return Channel == 3 ? QuantiseUnit(Value) : EncodeSrgb(Value);
+    };
     const uint8* Actual = Dest.RawData.GetData();
     ASSERT_EQ(Dest.RawData.Num(), int64(Expected.size()));
     for (size_t Pixel = 0; Pixel < Expected.size() / 4; ++Pixel)

@@ -39,9 +39,8 @@ protected:
 // (symmetric, so wrapped edges keep the pattern whole) and with a box.
 TEST_F(ToolMipsTest, ResizeDefaultFilterAveragesInLinearLight)
 {
-    for (const std::vector<std::string>& Options :
-         {std::vector<std::string>{"--size", "4x4", "--edge", "wrap"},
-          std::vector<std::string>{"--size", "4x4", "--filter", "box"}})
+    for (const std::vector<std::string>& Options : {std::vector<std::string>{"--size", "4x4", "--edge", "wrap"},
+                                                    std::vector<std::string>{"--size", "4x4", "--filter", "box"}})
     {
         const FParsedDDS Parsed = Run("resize", Checkerboard(8), Options);
         ASSERT_EQ(Parsed.Data.size(), 4u * 4u * 4u);
@@ -66,6 +65,28 @@ TEST_F(ToolMipsTest, ConvertWritesTheWholeChain)
     EXPECT_EQ(Run("convert", Checkerboard(8), {"--mips", "2"}).Header.MipCount, 2u);
 }
 
+// An image file holds one image; its chain goes into DDS like that of a DDS file's mip 0.
+TEST_F(ToolMipsTest, ChainFromAPng)
+{
+    const std::string Dds = WriteScratch("board.dds", Checkerboard(8));
+    const std::string Png = Scratch("board.png");
+    const FRunResult ToPng = RunTool({"convert", Dds, Png});
+    ASSERT_EQ(ToPng.ExitCode, 0) << ToPng.Stderr;
+    const std::string Output = Scratch("chain.dds");
+    const FRunResult ToChain = RunTool({"convert", Png, Output, "--mips", "all", "--mip-filter", "box"});
+    if (ToChain.Stderr.find("not available yet") != std::string::npos)
+    {
+        GTEST_SKIP() << "this build reads no PNG files yet";
+    }
+    ASSERT_EQ(ToChain.ExitCode, 0) << ToChain.Stderr;
+    FParsedDDS Parsed;
+    ASSERT_TRUE(ParseDDS(ReadFileBytes(Output), Parsed));
+    EXPECT_EQ(Parsed.Header.MipCount, 4u);
+    ASSERT_EQ(Parsed.Data.size(), (64u + 16u + 4u + 1u) * 4u);
+    EXPECT_EQ(Parsed.Data[64 * 4], 188);
+    EXPECT_EQ(Parsed.Data[84 * 4], 188);
+}
+
 // The sample has mips of its own; --mips makes new ones from mip 0, and mip 1 is exactly what
 // resize makes from mip 0 with the same filter.
 TEST_F(ToolMipsTest, ExistingMipsRegeneratedFromMip0)
@@ -76,10 +97,10 @@ TEST_F(ToolMipsTest, ExistingMipsRegeneratedFromMip0)
     const FParsedDDS Chain = Run("convert", Sample, {"--mips", "all", "--mip-filter", "lanczos3"});
     ASSERT_EQ(Chain.Header.MipCount, Original.Header.MipCount);
     const size_t Mip0Bytes = size_t(Original.Header.Width) * Original.Header.Height * 4;
-    const FParsedDDS Half = Run("resize", Sample,
-                                {"--size", std::to_string(Original.Header.Width / 2) + "x" +
-                                               std::to_string(Original.Header.Height / 2),
-                                 "--filter", "lanczos3"});
+    const FParsedDDS Half =
+        Run("resize", Sample,
+            {"--size", std::to_string(Original.Header.Width / 2) + "x" + std::to_string(Original.Header.Height / 2),
+             "--filter", "lanczos3"});
     ASSERT_GE(Chain.Data.size(), Mip0Bytes + Half.Data.size());
     EXPECT_TRUE(std::equal(Chain.Data.begin(), Chain.Data.begin() + Mip0Bytes, Original.Data.begin()));
     EXPECT_TRUE(std::equal(Half.Data.begin(), Half.Data.end(), Chain.Data.begin() + Mip0Bytes));

@@ -1,5 +1,6 @@
 // pixmill resize: mip 0 of each element resampled, one mip written, shapes kept or refused.
 #include "DdsBytes.h"
+#include "HostFixture.h"
 #include "ToolRunner.h"
 
 namespace PixmillToolTest
@@ -89,6 +90,25 @@ TEST_F(ToolResizeTest, OneDimensionalNeedsHeightOne)
                          "a 1D texture can only be resized to a height of 1");
     const FRunResult Result = RunTool({"resize", Input, Scratch("out.dds"), "--size", "2x1"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
+}
+// 100000 x 100000 RGBA32F pixels are 160 GB. Under a 4 GiB address-space limit (whatever the
+// machine has) the allocation fails: the allocator's reason must reach standard error, not be
+// swallowed with the library's log lines, and no output may be left behind.
+TEST_F(ToolResizeTest, TooLargeForMemoryPrintsTheAllocatorsReason)
+{
+    if (PIXMILL_TEST_SANITIZED)
+    {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
+    std::vector<uint8_t> Pixels(16);
+    const std::string Input = WriteScratch("in.dds", BuildDDS(LegacyHeader(1, 1, 1, LegacyFourCC(116)), Pixels));
+    const FRunResult Result =
+        RunProgram("/bin/sh", {"-c", "ulimit -v 4194304 && exec \"$0\" \"$@\"", PIXMILL_TOOL, "resize", Input,
+                               Scratch("out.dds"), "--size", "100000x100000"});
+    EXPECT_EQ(Result.ExitCode, 128 + 6) << Result.Stderr;
+    EXPECT_NE(Result.Stderr.find("FMemory: out of memory allocating "), std::string::npos) << Result.Stderr;
+    EXPECT_EQ(Result.Stdout, "");
+    EXPECT_EQ(ListDirectory(ScratchDir), std::vector<std::string>{"in.dds"});
 }
 } // namespace
 } // namespace PixmillToolTest

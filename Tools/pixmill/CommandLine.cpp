@@ -150,7 +150,11 @@ std::string FormatCommandHelp(const FCommand& Command)
     Text += "\nOptions:\n";
     AppendOptionLines(Text, Command.Options);
     AppendOptionLines(Text, GCommonOptions);
-    Text += "\nExit status: 0 on success, 1 when an input or a value is wrong, 2 on a usage mistake.\n";
+    // A command with exit statuses of its own (compare's are cmp's) describes them itself.
+    if (std::strstr(Command.Description, "Exit status") == nullptr)
+    {
+        Text += "\nExit status: 0 on success, 1 when an input or a value is wrong, 2 on a usage mistake.\n";
+    }
     return Text;
 }
 } // namespace Pixmill::Tool

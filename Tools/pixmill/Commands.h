@@ -19,6 +19,8 @@ const FCommand& ConvertCommand();
 const FCommand& ResizeCommand();
 const FCommand& StatsCommand();
 const FCommand& PreviewCommand();
+const FCommand& CompareCommand();
+const FCommand& AssembleCommand();
 
 // One input and the output made from it.
 struct FInputOutput

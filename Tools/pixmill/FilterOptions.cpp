@@ -24,7 +24,8 @@ bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilt
         OutFilter.bLibraryBilinear = true;
         if (Arguments.Has("--edge"))
         {
-            ReportProblem("resize", "--edge does not apply to the bilinear filter, which repeats the last column and row");
+            ReportProblem("resize",
+                          "--edge does not apply to the bilinear filter, which repeats the last column and row");
             return false;
         }
         return true;

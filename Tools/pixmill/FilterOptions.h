@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "TextureOutput.h"
 
 #include "MipChain.h"
 #include "Resample.h"
@@ -35,7 +36,8 @@ struct FMipRequest
 
 bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest);
 
-// Converts Pair.Input's mip 0 of every element and generates the chain asked for from it, in
-// place of any mips the file has.
-bool ConvertWithMips(const FInputOutput& Pair, const FOutputRequest& Request, const FMipRequest& Mips);
+// Writes Input as WriteTexture does, but with the chain generated from mip 0 of every element in
+// place of any mips the input has.
+bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContainer Container,
+                          const FTextureOutputOptions& Options, const FMipRequest& Mips);
 } // namespace Pixmill::Tool

@@ -12,13 +12,14 @@ namespace
 using namespace Pixmill::Tool;
 
 const FCommand* const GCommands[] = {&InfoCommand(), &ConvertCommand(), &ResizeCommand(), &StatsCommand(),
-                                     &PreviewCommand()};
+                                     &PreviewCommand(), &CompareCommand(), &AssembleCommand()};
 
 void PrintToolHelp()
 {
     std::string Text = "Usage: pixmill COMMAND [ARGUMENTS...]\n"
                        "\n"
-                       "Inspects, converts, resizes and previews uncompressed DDS textures.\n"
+                       "Inspects, converts, resizes, compares and assembles textures in DDS, PNG, JPEG, TGA, BMP,\n"
+                       "Radiance HDR and OpenEXR files.\n"
                        "\n"
                        "Commands:\n";
     for (const FCommand* Command : GCommands)

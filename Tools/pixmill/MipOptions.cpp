@@ -9,12 +9,10 @@ namespace Pixmill::Tool
 {
 namespace
 {
-using namespace Orv::DDS;
-
 bool IsFloatFormat(ERawImageFormat::Type Format)
 {
-    return Format == ERawImageFormat::RGBA16F || Format == ERawImageFormat::RGBA32F || Format == ERawImageFormat::R16F ||
-           Format == ERawImageFormat::R32F;
+    return Format == ERawImageFormat::RGBA16F || Format == ERawImageFormat::RGBA32F ||
+           Format == ERawImageFormat::R16F || Format == ERawImageFormat::R32F;
 }
 
 bool ParseUnitFraction(const std::string& Text, float& OutValue)
@@ -68,63 +66,61 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
     return true;
 }
 
-bool ConvertWithMips(const FInputOutput& Pair, const FOutputRequest& InRequest, const FMipRequest& Mips)
+bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContainer Container,
+                          const FTextureOutputOptions& InOptions, const FMipRequest& Mips)
 {
-    const FDDSFilePtr Source = LoadDDSFile(Pair.Input);
-    FMipImageSource SourceImages;
-    if (Source == nullptr || !PrepareMipImages(Pair.Input, *Source, SourceImages))
-    {
-        return false;
-    }
     // Normal maps hold vectors: without --gamma they are written linear.
-    FOutputRequest Request = InRequest;
-    if (Mips.bNormalMap && !Request.GammaSpace.has_value())
+    FTextureOutputOptions Options = InOptions;
+    if (Mips.bNormalMap && !Options.Request.GammaSpace.has_value())
     {
-        Request.GammaSpace = EGammaSpace::Linear;
+        Options.Request.GammaSpace = EGammaSpace::Linear;
     }
-    FOutputChoice Choice;
-    if (!ChooseOutput(Pair.Output, Request, SourceImages, Choice))
+    const bool bVolume = Input.Shape.Dimension == 3;
+    const int32 Full =
+        Companion::ComputeNumMips(static_cast<int32>(Input.Shape.Width), static_cast<int32>(Input.Shape.Height),
+                                  bVolume ? static_cast<int32>(Input.Shape.Depth) : 1);
+    Companion::FMipChainOptions ChainOptions = Mips.Options;
+    const int32 NumMips = ChainOptions.NumMips > 0 ? std::min(ChainOptions.NumMips, Full) : Full;
+    FTextureShape Shape = Input.Shape;
+    Shape.NumMips = static_cast<uint32>(NumMips);
+    FTextureWriter Writer;
+    if (!Writer.Begin(Path, Container, Shape, Input.Source, Options))
     {
         return false;
     }
-    Companion::FMipChainOptions Options = Mips.Options;
     if (Mips.bNormalMap)
     {
-        Options.NormalMap = IsFloatFormat(Choice.Format) ? Companion::ENormalMapEncoding::Signed
-                                                         : Companion::ENormalMapEncoding::Unsigned;
+        ChainOptions.NormalMap = IsFloatFormat(Writer.Format()) ? Companion::ENormalMapEncoding::Signed
+                                                                : Companion::ENormalMapEncoding::Unsigned;
     }
-    const bool bVolume = Source->Dimension == 3;
-    const int32 Full = Companion::ComputeNumMips(static_cast<int32>(Source->Width), static_cast<int32>(Source->Height),
-                                                 bVolume ? static_cast<int32>(Source->Depth) : 1);
-    const int32 NumMips = Options.NumMips > 0 ? std::min(Options.NumMips, Full) : Full;
-    const int32 NumElements = Source->Mips.Num() / static_cast<int32>(Source->MipCount);
-    const FDDSFilePtr Output =
-        CreateOutputFile(Pair.Output, Source->Dimension, Source->Width, Source->Height, Source->Depth,
-                         static_cast<uint32>(NumMips), Source->ArraySize, Choice.DXGIFormat, Source->Flags & DDSFlagCubemap);
-    if (Output == nullptr)
-    {
-        return false;
-    }
-    FImage Level0;
+    FImage Scratch;
     std::vector<FImage> Chain;
-    for (int32 Element = 0; Element < NumElements; ++Element)
+    for (uint32 Element = 0; Element < Shape.NumElements; ++Element)
     {
-        if (!ReadMipImage(Pair.Input, *Source, SourceImages, Element * static_cast<int32>(Source->MipCount), Level0))
+        if (!Writer.Wants(Element, 0) && !(NumMips > 1 && Writer.Wants(Element, 1)))
+        {
+            continue;
+        }
+        const FImage* Level0 = Input.GetImage(Element, 0, Scratch);
+        if (Level0 == nullptr)
         {
             return false;
         }
         const Companion::EResampleError Error =
-            Companion::GenerateMipChain(Level0, bVolume, Choice.Format, Choice.GammaSpace, Options, Chain);
+            Companion::GenerateMipChain(*Level0, bVolume, Writer.Format(), Writer.GammaSpace(), ChainOptions, Chain);
         if (Error != Companion::EResampleError::None)
         {
-            ReportProblem(Pair.Input, Companion::DescribeResampleError(Error));
+            ReportProblem(Input.Path, Companion::DescribeResampleError(Error));
             return false;
         }
-        for (int32 Level = 0; Level < NumMips; ++Level)
+        for (uint32 Mip = 0; Mip < Shape.NumMips; ++Mip)
         {
-            Output->FillMip(Chain[static_cast<size_t>(Level)], Element * NumMips + Level);
+            if (Writer.Wants(Element, Mip) && !Writer.Add(Element, Mip, Chain[Mip]))
+            {
+                return false;
+            }
         }
     }
-    return WriteDDSFile(Pair.Output, *Output, Request.Header);
+    return Writer.Finish();
 }
 } // namespace Pixmill::Tool

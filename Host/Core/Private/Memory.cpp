@@ -3,11 +3,13 @@
 
 #include "Array.h"
 #include "HostTestingHooks.h"
+#include "RetainedBlocks.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace
@@ -17,8 +19,9 @@ constexpr uint32 DefaultAlignment = 16;
 // Large blocks (whole images, DDS pixel storage) are filled right after allocation, and first
 // touch of fresh pages costs as much as the copy itself at 4 KiB a fault. Aligning them to 2 MiB
 // and asking for transparent huge pages makes that one fault per 2 MiB. The block stays an
-// ordinary C-library allocation, released with free.
-constexpr uint64 HugePageThreshold = uint64{4} << 20;
+// ordinary C-library allocation, released with free. Freed large blocks are retained for reuse
+// (RetainedBlocks.h), so that a loop of such operations does not fault the pages in again.
+constexpr uint64 HugePageThreshold = Orv::Core::Private::RetainedBlockThreshold;
 constexpr uint32 HugePageSize = 2u << 20;
 
 [[noreturn]] void OutOfMemory(uint64 Size, uint32 Alignment)
@@ -46,6 +49,13 @@ void* FMemory::Malloc(uint64 Size, uint32 Alignment)
     {
         OutOfMemory(Size, Alignment);
     }
+    if (bHuge)
+    {
+        if (void* const Retained = Orv::Core::Private::TakeRetainedBlock(static_cast<size_t>(Size), EffectiveAlignment))
+        {
+            return Retained;
+        }
+    }
     void* Block = nullptr;
     // posix_memalign blocks are released with free, which replacement operators may do.
     if (posix_memalign(&Block, EffectiveAlignment, Size == 0 ? 1 : static_cast<size_t>(Size)) != 0 || Block == nullptr)
@@ -64,6 +74,16 @@ void* FMemory::Malloc(uint64 Size, uint32 Alignment)
 
 void FMemory::Free(void* Block)
 {
+    if (Block == nullptr)
+    {
+        return;
+    }
+    const size_t UsableSize = malloc_usable_size(Block);
+    if (UsableSize >= Orv::Core::Private::RetainedBlockThreshold)
+    {
+        Orv::Core::Private::RetainOrFree(Block, UsableSize);
+        return;
+    }
     std::free(Block);
 }
 

@@ -47,8 +47,24 @@ bool ParseGammaSpace(std::string_view Text, EGammaSpace& OutGamma)
     return false;
 }
 
+bool IsRawFormat(ERawImageFormat::Type Format)
+{
+    for (ERawImageFormat::Type Known : GRawFormats)
+    {
+        if (Known == Format)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string RawFormatName(ERawImageFormat::Type Format)
 {
+    if (!IsRawFormat(Format))
+    {
+        return "Invalid";
+    }
     return Orv::Core::Utf16ToUtf8(ERawImageFormat::GetName(Format));
 }
 

@@ -14,6 +14,9 @@ PIXMILL_COMPANION_API bool ParseRawFormat(std::string_view Text, ERawImageFormat
 // "Linear", "sRGB", "Pow22" in any letter case.
 PIXMILL_COMPANION_API bool ParseGammaSpace(std::string_view Text, EGammaSpace& OutGamma);
 
+// True for the nine raw formats, false for every other value.
+PIXMILL_COMPANION_API bool IsRawFormat(ERawImageFormat::Type Format);
+
 // The library's name of the format ("G8"); "Invalid" for a value outside the nine.
 PIXMILL_COMPANION_API std::string RawFormatName(ERawImageFormat::Type Format);
 // "Linear", "Pow22", "sRGB"; "Invalid" otherwise.

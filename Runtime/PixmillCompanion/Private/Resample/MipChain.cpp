@@ -82,7 +82,9 @@ int64 CountPassing(const float* Pixels, int64 NumPixels, float Scale, float Refe
 // the scale, which the passing count grows with.
 void PreserveCoverage(float* Pixels, int64 NumPixels, double Target, float Reference)
 {
-    const auto Coverage = [&](float Scale) { return double(CountPassing(Pixels, NumPixels, Scale, Reference)) / double(NumPixels); };
+    const auto Coverage = [&](float Scale) {
+        return double(CountPassing(Pixels, NumPixels, Scale, Reference)) / double(NumPixels);
+    };
     float Low = 0.0f;
     float High = 1.0f;
     while (Coverage(High) < Target && High < 65536.0f)
@@ -182,8 +184,8 @@ int32 Pixmill::Companion::ComputeNumMips(int32 SizeX, int32 SizeY, int32 SizeZ)
     return NumMips;
 }
 
-uint64 Pixmill::Companion::EstimateMipChainMemory(const FImageInfo& Level0, bool bVolume, ERawImageFormat::Type OutFormat,
-                                                  const FMipChainOptions& Options)
+uint64 Pixmill::Companion::EstimateMipChainMemory(const FImageInfo& Level0, bool bVolume,
+                                                  ERawImageFormat::Type OutFormat, const FMipChainOptions& Options)
 {
     using namespace Private;
     if (!Level0.IsImageInfoValid() || Level0.SizeX < 1 || Level0.SizeY < 1 || Level0.NumSlices < 1)
@@ -191,7 +193,8 @@ uint64 Pixmill::Companion::EstimateMipChainMemory(const FImageInfo& Level0, bool
         return 0;
     }
     const int32 NumLevels = NumLevelsWanted(Level0, bVolume, Options);
-    const FImageInfo Float0(Level0.SizeX, Level0.SizeY, Level0.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    const FImageInfo Float0(Level0.SizeX, Level0.SizeY, Level0.NumSlices, ERawImageFormat::RGBA32F,
+                            EGammaSpace::Linear);
     uint64 Bytes = CanPassRead(Level0) ? 0 : uint64(Float0.GetImageSizeBytes());
     uint64 Peak = 0;
     const int32 NumChains = Options.Resample.bSeparateAlphaFilter ? 2 : 1;
@@ -207,16 +210,16 @@ uint64 Pixmill::Companion::EstimateMipChainMemory(const FImageInfo& Level0, bool
         // The level above in float, this level in float twice (kept and post-processed), the
         // flat stage of a volume, and the pass's temporaries; per chain.
         const FLevelSize Above = LevelSize(Level0, bVolume, Level - 1);
-        const FImageInfo From = Options.Source == EMipSource::Level0
-                                    ? Float0
-                                    : FImageInfo(Above.SizeX, Above.SizeY, Above.NumSlices, ERawImageFormat::RGBA32F,
-                                                 EGammaSpace::Linear);
-        const uint64 Here = uint64(FImageInfo(Size.SizeX, Size.SizeY, Size.NumSlices, ERawImageFormat::RGBA32F,
-                                              EGammaSpace::Linear)
-                                       .GetImageSizeBytes());
-        const uint64 Flat = uint64(FImageInfo(Size.SizeX, Size.SizeY, From.NumSlices, ERawImageFormat::RGBA32F,
-                                              EGammaSpace::Linear)
-                                       .GetImageSizeBytes());
+        const FImageInfo From =
+            Options.Source == EMipSource::Level0
+                ? Float0
+                : FImageInfo(Above.SizeX, Above.SizeY, Above.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        const uint64 Here =
+            uint64(FImageInfo(Size.SizeX, Size.SizeY, Size.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear)
+                       .GetImageSizeBytes());
+        const uint64 Flat =
+            uint64(FImageInfo(Size.SizeX, Size.SizeY, From.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear)
+                       .GetImageSizeBytes());
         uint64 Working = SaturatingAdd(Here * 2, Flat);
         Working = SaturatingAdd(Working, Options.Source == EMipSource::Level0 ? 0 : uint64(From.GetImageSizeBytes()));
         Working = SaturatingAdd(Working, EstimatePass2DBytes(From, Size.SizeX, Size.SizeY, Options.Resample.Filter,

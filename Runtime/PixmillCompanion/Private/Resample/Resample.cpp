@@ -101,7 +101,8 @@ FPlan MakePlan(const FImageInfo& Source, int32 DestSizeX, int32 DestSizeY, int32
 // Source (readable by the passes) to floats of DestSizeX x DestSizeY x DestNumSlices: the 2D
 // pass, then the depth pass for a volume; colour divided by alpha at the very end.
 std::vector<float> ResampleToFloats(const FImageView& Source, int32 DestSizeX, int32 DestSizeY, int32 DestNumSlices,
-                                    const FResampleFilter& Filter, EResampleAlpha Alpha, const FResampleOptions& Options)
+                                    const FResampleFilter& Filter, EResampleAlpha Alpha,
+                                    const FResampleOptions& Options)
 {
     const FAxisWeights X = BuildAxisWeights(Filter, Source.SizeX, DestSizeX, Options.EdgeX);
     const FAxisWeights Y = BuildAxisWeights(Filter, Source.SizeY, DestSizeY, Options.EdgeY);
@@ -148,8 +149,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::Resample(const FImageView
 {
     using namespace Private;
     Dest = FImage();
-    const FPlan Plan =
-        MakePlan(InSource, DestSizeX, DestSizeY, DestNumSlices, DestFormat, DestGammaSpace, Options);
+    const FPlan Plan = MakePlan(InSource, DestSizeX, DestSizeY, DestNumSlices, DestFormat, DestGammaSpace, Options);
     if (Plan.Error != EResampleError::None)
     {
         return Plan.Error;

@@ -86,12 +86,9 @@ struct FNamedFilter
 };
 
 constexpr FNamedFilter GNamedFilters[] = {
-    {"box", FResampleFilter::Box()},
-    {"triangle", FResampleFilter::Triangle()},
-    {"mitchell", FResampleFilter::Mitchell()},
-    {"catmull-rom", FResampleFilter::CatmullRom()},
-    {"bspline", FResampleFilter::BSpline()},
-    {"lanczos3", FResampleFilter::Lanczos3()},
+    {"box", FResampleFilter::Box()},           {"triangle", FResampleFilter::Triangle()},
+    {"mitchell", FResampleFilter::Mitchell()}, {"catmull-rom", FResampleFilter::CatmullRom()},
+    {"bspline", FResampleFilter::BSpline()},   {"lanczos3", FResampleFilter::Lanczos3()},
     {"kaiser", FResampleFilter::Kaiser()},
 };
 } // namespace

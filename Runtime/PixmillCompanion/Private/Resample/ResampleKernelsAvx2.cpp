@@ -67,9 +67,9 @@ void SumPixels(const float* Source, const int32* Start, const int32* Index, cons
         const int32 FirstB = EndA;
         const int32 EndB = Start[X + 2];
         const int32 Common = (EndA - FirstA) < (EndB - FirstB) ? (EndA - FirstA) : (EndB - FirstB);
-        __m256 Sum = _mm256_mul_ps(
-            _mm256_setr_m128(_mm_set1_ps(Weight[FirstA]), _mm_set1_ps(Weight[FirstB])),
-            _mm256_setr_m128(_mm_loadu_ps(Source + int64(Index[FirstA]) * 4), _mm_loadu_ps(Source + int64(Index[FirstB]) * 4)));
+        __m256 Sum = _mm256_mul_ps(_mm256_setr_m128(_mm_set1_ps(Weight[FirstA]), _mm_set1_ps(Weight[FirstB])),
+                                   _mm256_setr_m128(_mm_loadu_ps(Source + int64(Index[FirstA]) * 4),
+                                                    _mm_loadu_ps(Source + int64(Index[FirstB]) * 4)));
         for (int32 Tap = 1; Tap < Common; ++Tap)
         {
             const int32 TapA = FirstA + Tap;

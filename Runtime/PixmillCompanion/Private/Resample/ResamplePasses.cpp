@@ -34,7 +34,8 @@ int32 NumBandsFor(int32 DestSizeY)
 int64 DecodedRowsPerBand(const FResampleFilter& Filter, int32 SrcSizeY, int32 DestSizeY)
 {
     const double Scale = double(SrcSizeY) / double(DestSizeY);
-    const int64 Rows = static_cast<int64>(std::ceil(RowsPerBand * Scale)) + TapsPerOutputBound(Filter, SrcSizeY, DestSizeY);
+    const int64 Rows =
+        static_cast<int64>(std::ceil(RowsPerBand * Scale)) + TapsPerOutputBound(Filter, SrcSizeY, DestSizeY);
     return std::min<int64>(Rows, SrcSizeY);
 }
 
@@ -109,12 +110,13 @@ void ParallelRanges(int64 Num, int64 Grain, TFunctionRef<void(int64, int64)> Bod
     }
     const int64 NumPieces = std::min<int64>((Num + Grain - 1) / Grain, 1 << 20);
     const int64 PerPiece = (Num + NumPieces - 1) / NumPieces;
-    ParallelFor(u"Companion.Resample.PF", static_cast<int32>(NumPieces), 1,
-                [&](int32 Piece) {
-                    const int64 Begin = int64(Piece) * PerPiece;
-                    Body(Begin, std::min(Num, Begin + PerPiece));
-                },
-                EParallelForFlags::Unbalanced);
+    ParallelFor(
+        u"Companion.Resample.PF", static_cast<int32>(NumPieces), 1,
+        [&](int32 Piece) {
+            const int64 Begin = int64(Piece) * PerPiece;
+            Body(Begin, std::min(Num, Begin + PerPiece));
+        },
+        EParallelForFlags::Unbalanced);
 }
 
 uint64 EstimatePass2DBytes(const FImageInfo& Source, int32 DestSizeX, int32 DestSizeY, const FResampleFilter& Filter,
@@ -123,8 +125,8 @@ uint64 EstimatePass2DBytes(const FImageInfo& Source, int32 DestSizeX, int32 Dest
     const uint64 SourceRowBytes = uint64(Source.SizeX) * 16;
     const uint64 Jobs = uint64(std::min<int64>(NumThreads(), int64(NumBandsFor(DestSizeY)) * Source.NumSlices));
     uint64 Whole = 0;
-    uint64 PerJob = SourceRowBytes + uint64(TapsPerOutputBound(Filter, Source.SizeY, DestSizeY)) * 8 +
-                    uint64(Source.SizeY) * 4;
+    uint64 PerJob =
+        SourceRowBytes + uint64(TapsPerOutputBound(Filter, Source.SizeY, DestSizeY)) * 8 + uint64(Source.SizeY) * 4;
     if (NeedsRowCopy(Source, Alpha, bSourcePremultiplied))
     {
         // The pass decides between the two from the taps it builds; count the larger.
@@ -137,10 +139,9 @@ uint64 EstimatePass2DBytes(const FImageInfo& Source, int32 DestSizeX, int32 Dest
         PerJob += uint64(RowsPerBand) * uint64(DestSizeX) * 16;
     }
     // Weights: index and float per tap, both axes, and their offsets.
-    const uint64 Weights = (EstimateNumTaps(Filter, Source.SizeX, DestSizeX) +
-                            EstimateNumTaps(Filter, Source.SizeY, DestSizeY)) * 8 +
-                           (uint64(DestSizeX) + uint64(DestSizeY) + 2) * 4 +
-                           (uint64(Source.SizeX) + uint64(Source.SizeY)) * 9;
+    const uint64 Weights =
+        (EstimateNumTaps(Filter, Source.SizeX, DestSizeX) + EstimateNumTaps(Filter, Source.SizeY, DestSizeY)) * 8 +
+        (uint64(DestSizeX) + uint64(DestSizeY) + 2) * 4 + (uint64(Source.SizeX) + uint64(Source.SizeY)) * 9;
     return Whole + PerJob * Jobs + Weights;
 }
 
@@ -163,7 +164,8 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
     if (bCopyRows)
     {
         const double Scale = double(Source.SizeY) / double(DestSizeY);
-        const int64 BandRows = std::min<int64>(static_cast<int64>(std::ceil(RowsPerBand * Scale)) + Y.MaxTaps, Source.SizeY);
+        const int64 BandRows =
+            std::min<int64>(static_cast<int64>(std::ceil(RowsPerBand * Scale)) + Y.MaxTaps, Source.SizeY);
         if (int64(NumBands) * BandRows > 2 * int64(Source.SizeY))
         {
             const int64 NumRows = int64(Source.SizeY) * Source.NumSlices;
@@ -199,7 +201,8 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
             if (bCopyRows)
             {
                 std::vector<int32> Needed;
-                for (int32 Tap = Y.Start[static_cast<size_t>(FirstRow)]; Tap < Y.Start[static_cast<size_t>(EndRow)]; ++Tap)
+                for (int32 Tap = Y.Start[static_cast<size_t>(FirstRow)]; Tap < Y.Start[static_cast<size_t>(EndRow)];
+                     ++Tap)
                 {
                     const int32 Row = Y.Index[static_cast<size_t>(Tap)];
                     if (RowOf[static_cast<size_t>(Row)] == nullptr)
@@ -239,7 +242,8 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
                 const int32 NumTaps = Y.Start[static_cast<size_t>(OutRow) + 1] - First;
                 for (int32 Tap = 0; Tap < NumTaps; ++Tap)
                 {
-                    Rows[static_cast<size_t>(Tap)] = RowOf[static_cast<size_t>(Y.Index[static_cast<size_t>(First + Tap)])];
+                    Rows[static_cast<size_t>(Tap)] =
+                        RowOf[static_cast<size_t>(Y.Index[static_cast<size_t>(First + Tap)])];
                 }
                 Kernels.SumRows(Rows.data(), Y.Weight.data() + First, NumTaps, Column.data(), SrcWidth * 4);
                 float* Out = Target.Floats != nullptr
@@ -281,17 +285,19 @@ void RunPassZ(const float* Source, const FAxisWeights& Z, int64 SliceFloats, flo
             const int32 NumTaps = Z.Start[static_cast<size_t>(OutSlice) + 1] - First;
             for (int32 Tap = 0; Tap < NumTaps; ++Tap)
             {
-                Slices[static_cast<size_t>(Tap)] = Source + int64(Z.Index[static_cast<size_t>(First + Tap)]) * SliceFloats + Offset;
+                Slices[static_cast<size_t>(Tap)] =
+                    Source + int64(Z.Index[static_cast<size_t>(First + Tap)]) * SliceFloats + Offset;
             }
-            Kernels.SumRows(Slices.data(), Z.Weight.data() + First, NumTaps, Out + int64(OutSlice) * SliceFloats + Offset,
-                            Count);
+            Kernels.SumRows(Slices.data(), Z.Weight.data() + First, NumTaps,
+                            Out + int64(OutSlice) * SliceFloats + Offset, Count);
         }
     });
 }
 
 void UnpremultiplyPixels(float* Floats, int64 NumPixels)
 {
-    ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) { UnpremultiplyRange(Floats + Begin * 4, End - Begin); });
+    ParallelRanges(NumPixels, 1 << 16,
+                   [&](int64 Begin, int64 End) { UnpremultiplyRange(Floats + Begin * 4, End - Begin); });
 }
 
 void EncodeFloats(const float* Floats, const FImage& Dest)
@@ -301,20 +307,22 @@ void EncodeFloats(const float* Floats, const FImage& Dest)
     {
         void* Target = const_cast<uint8*>(Dest.RawData.GetData());
         ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
-            std::memcpy(static_cast<float*>(Target) + Begin * 4, Floats + Begin * 4, static_cast<size_t>(End - Begin) * 16);
+            std::memcpy(static_cast<float*>(Target) + Begin * 4, Floats + Begin * 4,
+                        static_cast<size_t>(End - Begin) * 16);
         });
     }
     else if (Dest.Format == ERawImageFormat::BGRA8 && Dest.GammaSpace == EGammaSpace::sRGB)
     {
         FColor* Target = reinterpret_cast<FColor*>(const_cast<uint8*>(Dest.RawData.GetData()));
         ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
-            ConvertFLinearColorsToFColorSRGB(reinterpret_cast<const FLinearColor*>(Floats) + Begin, Target + Begin, End - Begin);
+            ConvertFLinearColorsToFColorSRGB(reinterpret_cast<const FLinearColor*>(Floats) + Begin, Target + Begin,
+                                             End - Begin);
         });
     }
     else
     {
-        const FImageView From(const_cast<float*>(Floats), Dest.SizeX, Dest.SizeY, Dest.NumSlices, ERawImageFormat::RGBA32F,
-                              EGammaSpace::Linear);
+        const FImageView From(const_cast<float*>(Floats), Dest.SizeX, Dest.SizeY, Dest.NumSlices,
+                              ERawImageFormat::RGBA32F, EGammaSpace::Linear);
         FPixmill::CopyImage(From, FImageView(Dest));
     }
 }

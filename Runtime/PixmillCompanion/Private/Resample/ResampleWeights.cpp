@@ -22,8 +22,9 @@ FFootprint ComputeFootprint(const FResampleFilter& Filter, double Scale, int32 O
     FFootprint Footprint;
     Footprint.Centre = (double(Out) + 0.5) * Scale - 0.5;
     Footprint.FilterScale = std::max(Scale, 1.0);
-    const double Support = Filter.Kind == EResampleFilterKind::Box ? 0.5 * Scale + 0.5
-                                                                    : ResampleFilterRadius(Filter) * Footprint.FilterScale;
+    const double Support = Filter.Kind == EResampleFilterKind::Box
+                               ? 0.5 * Scale + 0.5
+                               : ResampleFilterRadius(Filter) * Footprint.FilterScale;
     Footprint.First = static_cast<int64>(std::ceil(Footprint.Centre - Support));
     Footprint.Last = static_cast<int64>(std::floor(Footprint.Centre + Support));
     return Footprint;
@@ -71,8 +72,9 @@ uint64 EstimateNumTaps(const FResampleFilter& Filter, int32 SrcSize, int32 DstSi
         return 0;
     }
     const double Scale = double(SrcSize) / double(DstSize);
-    const double Support = Filter.Kind == EResampleFilterKind::Box ? 0.5 * Scale + 0.5
-                                                                    : ResampleFilterRadius(Filter) * std::max(Scale, 1.0);
+    const double Support = Filter.Kind == EResampleFilterKind::Box
+                               ? 0.5 * Scale + 0.5
+                               : ResampleFilterRadius(Filter) * std::max(Scale, 1.0);
     const double PerOutput = std::min(2.0 * Support + 2.0, double(SrcSize));
     return static_cast<uint64>(PerOutput) * static_cast<uint64>(DstSize);
 }
@@ -138,7 +140,8 @@ FAxisWeights BuildAxisWeights(const FResampleFilter& Filter, int32 SrcSize, int3
             }
         }
         Axis.Start.push_back(static_cast<int32>(Axis.Index.size()));
-        Axis.MaxTaps = std::max(Axis.MaxTaps, Axis.Start[static_cast<size_t>(Out) + 1] - Axis.Start[static_cast<size_t>(Out)]);
+        Axis.MaxTaps =
+            std::max(Axis.MaxTaps, Axis.Start[static_cast<size_t>(Out) + 1] - Axis.Start[static_cast<size_t>(Out)]);
     }
     return Axis;
 }
