@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CompanionApi.h"
+#include "MemoryBudget.h"
 #include "Pixmill.h"
 
 #include <string>
@@ -75,8 +76,9 @@ struct FResampleOptions
     // When set, alpha is filtered with AlphaFilter (straight) and colour with Filter.
     bool bSeparateAlphaFilter = false;
     FResampleFilter AlphaFilter;
-    // The most working memory (temporaries and the destination) a call may take.
-    uint64 MemoryBudget = uint64(8) << 30;
+    // The most working memory (temporaries and the destination) a call may take; the process's
+    // budget unless set.
+    uint64 MemoryBudget = GetMemoryBudget();
 };
 
 enum class EResampleError : uint8

@@ -9,8 +9,8 @@ namespace Pixmill::Companion::Private
 {
 struct FResampleKernels
 {
-    // Out[i] = sum over t < NumTaps of Weights[t] * Rows[t][i], for i < NumFloats. NumTaps >= 1.
-    void (*SumRows)(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 NumFloats);
+    // Out[i] = sum over t < NumTaps of Weights[t] * Rows[t][i], for Begin <= i < End. NumTaps >= 1.
+    void (*SumRows)(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
     // For every output pixel x < NumOut (four floats each), the sum over its taps
     // t in [Start[x], Start[x + 1]) of Weight[t] times source pixel Index[t] of Source.
     void (*SumPixels)(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
@@ -19,7 +19,7 @@ struct FResampleKernels
 
 namespace Scalar
 {
-void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 NumFloats);
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                float* Out);
 } // namespace Scalar
@@ -27,7 +27,7 @@ void SumPixels(const float* Source, const int32* Start, const int32* Index, cons
 #if PIXMILL_WITH_SIMD
 namespace Avx2
 {
-void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 NumFloats);
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                float* Out);
 } // namespace Avx2

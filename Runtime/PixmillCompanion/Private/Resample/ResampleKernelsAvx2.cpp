@@ -6,12 +6,12 @@
 
 namespace Pixmill::Companion::Private::Avx2
 {
-void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 NumFloats)
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End)
 {
     // Four registers of sums per step keep the loads of one tap row sequential.
     constexpr int64 Step = 32;
-    int64 Index = 0;
-    for (; Index + Step <= NumFloats; Index += Step)
+    int64 Index = Begin;
+    for (; Index + Step <= End; Index += Step)
     {
         const __m256 W0 = _mm256_set1_ps(Weights[0]);
         const float* Row = Rows[0] + Index;
@@ -33,7 +33,7 @@ void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, floa
         _mm256_storeu_ps(Out + Index + 16, S2);
         _mm256_storeu_ps(Out + Index + 24, S3);
     }
-    for (; Index + 8 <= NumFloats; Index += 8)
+    for (; Index + 8 <= End; Index += 8)
     {
         __m256 Sum = _mm256_mul_ps(_mm256_set1_ps(Weights[0]), _mm256_loadu_ps(Rows[0] + Index));
         for (int32 Tap = 1; Tap < NumTaps; ++Tap)
@@ -42,16 +42,7 @@ void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, floa
         }
         _mm256_storeu_ps(Out + Index, Sum);
     }
-    // The tail, in the scalar form's arithmetic.
-    for (; Index < NumFloats; ++Index)
-    {
-        float Sum = Weights[0] * Rows[0][Index];
-        for (int32 Tap = 1; Tap < NumTaps; ++Tap)
-        {
-            Sum = Sum + Weights[Tap] * Rows[Tap][Index];
-        }
-        Out[Index] = Sum;
-    }
+    Scalar::SumRows(Rows, Weights, NumTaps, Out, Index, End);
 }
 
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,

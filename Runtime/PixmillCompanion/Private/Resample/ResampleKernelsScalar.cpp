@@ -3,9 +3,9 @@
 
 namespace Pixmill::Companion::Private::Scalar
 {
-void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 NumFloats)
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End)
 {
-    for (int64 Index = 0; Index < NumFloats; ++Index)
+    for (int64 Index = Begin; Index < End; ++Index)
     {
         float Sum = Weights[0] * Rows[0][Index];
         for (int32 Tap = 1; Tap < NumTaps; ++Tap)

@@ -245,7 +245,7 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
                     Rows[static_cast<size_t>(Tap)] =
                         RowOf[static_cast<size_t>(Y.Index[static_cast<size_t>(First + Tap)])];
                 }
-                Kernels.SumRows(Rows.data(), Y.Weight.data() + First, NumTaps, Column.data(), SrcWidth * 4);
+                Kernels.SumRows(Rows.data(), Y.Weight.data() + First, NumTaps, Column.data(), 0, SrcWidth * 4);
                 float* Out = Target.Floats != nullptr
                                  ? Target.Floats + ((int64(Slice) * DestSizeY + OutRow) * DestSizeX) * 4
                                  : BandOut.data() + int64(OutRow - FirstRow) * DestSizeX * 4;
@@ -288,8 +288,8 @@ void RunPassZ(const float* Source, const FAxisWeights& Z, int64 SliceFloats, flo
                 Slices[static_cast<size_t>(Tap)] =
                     Source + int64(Z.Index[static_cast<size_t>(First + Tap)]) * SliceFloats + Offset;
             }
-            Kernels.SumRows(Slices.data(), Z.Weight.data() + First, NumTaps,
-                            Out + int64(OutSlice) * SliceFloats + Offset, Count);
+            Kernels.SumRows(Slices.data(), Z.Weight.data() + First, NumTaps, Out + int64(OutSlice) * SliceFloats,
+                            Offset, Offset + Count);
         }
     });
 }
