@@ -44,7 +44,7 @@ bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilt
     return true;
 }
 
-bool ResizeSlices(const std::string& Subject, const FImage& Source, const FResizeFilter& Filter, uint32 Width,
+bool ResizeSlices(const std::string& Subject, const FImageView& Source, const FResizeFilter& Filter, uint32 Width,
                   uint32 Height, ERawImageFormat::Type Format, EGammaSpace Gamma, FImage& Out)
 {
     const int32 SizeX = static_cast<int32>(Width);

@@ -23,7 +23,7 @@ bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilt
 
 // Every slice of Source (a volume's depth slices, each on its own) resampled to Width x Height
 // into Out, in Format and Gamma. Reports (naming Subject) and returns false when refused.
-bool ResizeSlices(const std::string& Subject, const FImage& Source, const FResizeFilter& Filter, uint32 Width,
+bool ResizeSlices(const std::string& Subject, const FImageView& Source, const FResizeFilter& Filter, uint32 Width,
                   uint32 Height, ERawImageFormat::Type Format, EGammaSpace Gamma, FImage& Out);
 
 // --mips, --mip-filter, --alpha-coverage and --normal-map of convert.
