@@ -26,16 +26,6 @@ std::vector<uint8_t> U16Bytes(const std::vector<uint16_t>& Values)
     return Bytes;
 }
 
-std::vector<uint8_t> F32Bytes(const std::vector<float>& Values)
-{
-    std::vector<uint8_t> Bytes;
-    for (float Value : Values)
-    {
-        AppendF32(Bytes, Value);
-    }
-    return Bytes;
-}
-
 // Widens a normal, zero or subnormal binary16 (no infinities or NaNs in these tests).
 float HalfToFloat(uint16_t Half)
 {

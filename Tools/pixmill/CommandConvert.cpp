@@ -19,6 +19,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H", "DDS header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
     {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
