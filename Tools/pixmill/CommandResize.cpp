@@ -1,8 +1,10 @@
-// pixmill resize: mip 0 of every array element resampled bilinearly to a new size, one mip out.
+// pixmill resize: mip 0 of every array element of a texture in any container resampled to a new size with a
+// chosen filter, one mip out.
 #include "Commands.h"
 
 #include "DdsInput.h"
 #include "DdsOutput.h"
+#include "FilterOptions.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 #include "TextureOutput.h"
@@ -18,13 +20,15 @@ using namespace Orv::DDS;
 constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", GammaHelpForDDS},
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H", "DDS header variant: auto (default), d3d9 or d3d10"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
+    {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
 };
 
 // The largest side a DDS file may have.
@@ -40,8 +44,8 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
 // Input, output file (or one element's buffer for a stream), the copy of a source mip that needs
 // fixing, and what the resampler holds at once for one slice: the source in linear float, the
 // float result and the result in the output format.
-bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In, uint32_t Width,
-                    uint32_t Height)
+bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter,
+                    const FDDSInput& In, uint32_t Width, uint32_t Height)
 {
     const FDDSFile& Header = *In.Header;
     const FMipImageSource Source = PredictMipImageSource(Header);
@@ -56,6 +60,15 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
     }
+    if (!Filter.bLibraryBilinear)
+    {
+        // The companion's own estimate of one element: its temporaries and its result.
+        const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
+                              static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
+        Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
+                                                       static_cast<int32>(Largest.Depth), Choice.Format, Filter.Options));
+        return CheckMemoryEstimate(Pair.Input, Estimate);
+    }
     if (Source.Format != ERawImageFormat::RGBA32F)
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, 1, ERawImageFormat::RGBA32F));
@@ -69,11 +82,11 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
 }
 
 bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, const FTextureOutputOptions& Options,
-               uint32_t Width, uint32_t Height)
+               const FResizeFilter& Filter, uint32_t Width, uint32_t Height)
 {
     FTextureInput Input;
     if (!LoadTextureInput(Pair.Input, Input, [&](const FDDSInput& Opened) {
-            return EstimateResize(Pair, Options.Request, Opened, Width, Height);
+            return EstimateResize(Pair, Options.Request, Filter, Opened, Width, Height);
         }))
     {
         return false;
@@ -98,11 +111,8 @@ bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, cons
     {
         return false;
     }
-    // A volume's mip 0 has several depth slices; each is resampled on its own and the depth kept.
     FImage Scratch;
-    FImage ResizedSlice;
-    FImage Resized(static_cast<int32>(Width), static_cast<int32>(Height), static_cast<int32>(Shape.Depth),
-                   Writer.Format(), Writer.GammaSpace());
+    FImage Made;
     for (uint32 Element = 0; Element < Shape.NumElements; ++Element)
     {
         FImageView SourceImage;
@@ -110,19 +120,9 @@ bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, cons
         {
             continue;
         }
-        if (!Input.GetView(Element, 0, Scratch, SourceImage))
-        {
-            Writer.Finish();
-            return false;
-        }
-        for (int32 Slice = 0; Slice < SourceImage.NumSlices; ++Slice)
-        {
-            FPixmill::ResizeTo(SourceImage.GetSlice(Slice), ResizedSlice, static_cast<int32>(Width),
-                               static_cast<int32>(Height), Writer.Format(), Writer.GammaSpace());
-            const FImageView Target = Resized.GetSlice(Slice);
-            std::memcpy(Target.RawData, ResizedSlice.RawData.GetData(), static_cast<size_t>(ResizedSlice.RawData.Num()));
-        }
-        if (!Writer.Add(Element, 0, Resized))
+        if (!Input.GetView(Element, 0, Scratch, SourceImage) ||
+            !ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Writer.Format(), Writer.GammaSpace(), Made) ||
+            !Writer.Add(Element, 0, Made))
         {
             Writer.Finish();
             return false;
@@ -157,8 +157,13 @@ EExitCode RunResize(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
+    FResizeFilter Filter;
+    if (!ParseResizeFilter(Arguments, Filter))
+    {
+        return EExitCode::InputProblem;
+    }
     return MakeEveryOutput(Pairs, "resizing",
-                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Width, Height); });
+                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Filter, Width, Height); });
 }
 } // namespace
 
@@ -166,19 +171,22 @@ const FCommand& ResizeCommand()
 {
     static const FCommand Command = {
         "resize",
-        "IN OUT --size WxH [--format RAW] [--gamma G] [--to CONTAINER] [--header H]\n"
+        "IN OUT --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--to CONTAINER]\n"
         "       pixmill resize IN... --output-dir DIR --size WxH [...]",
         "resample mip 0 of a texture to a new size",
-        "Resamples mip 0 of every array element (every depth slice of a volume) bilinearly, through\n"
-        "linear float, to the size asked for. A DDS output has one mip, the same array size, depth\n"
-        "and cube flag; the other containers take element 0 (each element with --all), as\n"
-        "'pixmill convert' writes them. Input and output may be any containers; the output's is\n"
-        "named by --to or by OUT's extension. Format and gamma are chosen as for 'pixmill\n"
-        "convert'. A cube map must stay square.\n",
+        "Resamples mip 0 of every array element (every depth slice of a volume on its own) to the\n"
+        "size asked for, in linear light, with pixel centres aligned and the filter widened when\n"
+        "shrinking: Mitchell-Netravali's cubic (B = C = 1/3) unless --filter names another. The\n"
+        "library's bilinear resize (corner-aligned, no prefilter) is --filter bilinear. Input and\n"
+        "output may be any containers (the output's named by --to or by OUT's extension). A DDS\n"
+        "output has one mip, the same array size, depth and cube flag; the other containers take\n"
+        "element 0 (each element with --all), as 'pixmill convert' writes them. Format and gamma\n"
+        "are chosen as for 'pixmill convert'. A cube map must stay square.\n",
         GOptions,
         1,
         -1,
         RunResize,
+        true,
     };
     return Command;
 }
