@@ -1,5 +1,6 @@
 # Fails when the shared object LIBRARY exports a defined dynamic symbol that matches no line of
-# ALLOWED (exact names, or prefixes ending in *), or when the module entry point is missing
+# ALLOWED (exact names, or prefixes ending in *) or matches a line starting with ! (a prefix that
+# an allowed one would cover but that is never part of the interface), or when the module entry point is missing
 # (unless NO_ENTRY is set: a library that is not a module has none).
 find_program(NM_EXECUTABLE NAMES nm REQUIRED)
 execute_process(COMMAND ${NM_EXECUTABLE} -D -C --defined-only ${LIBRARY} OUTPUT_VARIABLE Symbols RESULT_VARIABLE Result)
@@ -24,11 +25,14 @@ foreach(Line IN LISTS SymbolLines)
   endif()
   set(bAllowed OFF)
   foreach(Pattern IN LISTS AllowedLines)
-    if(Pattern MATCHES "^(.*)\\*$")
-      string(LENGTH "${CMAKE_MATCH_1}" PrefixLength)
+    if(Pattern MATCHES "^(!?)(.*)\\*$")
+      set(bDeny "${CMAKE_MATCH_1}")
+      string(LENGTH "${CMAKE_MATCH_2}" PrefixLength)
       string(SUBSTRING "${Name}" 0 ${PrefixLength} Prefix)
-      if(Prefix STREQUAL CMAKE_MATCH_1)
-        set(bAllowed ON)
+      if(Prefix STREQUAL CMAKE_MATCH_2)
+        if(NOT bDeny)
+          set(bAllowed ON)
+        endif()
         break()
       endif()
     elseif(Name STREQUAL Pattern)

@@ -1,8 +1,9 @@
-// Helpers shared by the conversion tests: kernel-table scopes, seeded inputs, image builders.
+// Helpers shared by the conversion tests: the kernel table of each form, seeded inputs.
 #pragma once
 
 #include "HostFixture.h"
 #include "Kernels/PixelKernels.h"
+#include "TestInputs.h"
 
 #include <cstring>
 #include <random>
@@ -10,62 +11,34 @@
 
 namespace ConversionTest
 {
-using Pixmill::Kernels::EPixelKernel;
-using Pixmill::Kernels::FPixelKernelTable;
+using Pixmill::Private::Kernels::EPixelKernel;
+using Pixmill::Private::Kernels::FPixelKernelTable;
+using PixmillTest::BytesOf;
+using PixmillTest::FillImage;
+using PixmillTest::FloatInputBits;
+using PixmillTest::RandomBytes;
+using PixmillTest::SpecialFloatBits;
 
-// Every conversion in the scope uses supported table Index.
-struct FScopedKernelTable
-{
-    explicit FScopedKernelTable(int32 Index) { FPixmill::Private::SetPixelKernelTableOverride(Index); }
-    ~FScopedKernelTable() { FPixmill::Private::SetPixelKernelTableOverride(-1); }
-};
-
-using Orv::Testing::ESrgbEncoderForm;
-
-// The forms of the host's bulk sRGB encoder that this CPU and build support, scalar first.
-inline std::vector<ESrgbEncoderForm> SupportedSrgbEncoderForms()
-{
-    std::vector<ESrgbEncoderForm> Forms;
-    for (ESrgbEncoderForm Form : {ESrgbEncoderForm::Scalar, ESrgbEncoderForm::Avx2, ESrgbEncoderForm::Avx512})
-    {
-        if (Orv::Testing::SetSrgbEncoderForm(Form))
-        {
-            Forms.push_back(Form);
-        }
-    }
-    Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm::Fastest);
-    return Forms;
-}
-
-inline const char* SrgbEncoderFormName(ESrgbEncoderForm Form)
-{
-    switch (Form)
-    {
-    case ESrgbEncoderForm::Fastest:
-        return "fastest sRGB encoder";
-    case ESrgbEncoderForm::Scalar:
-        return "scalar sRGB encoder";
-    case ESrgbEncoderForm::Avx2:
-        return "AVX2 sRGB encoder";
-    case ESrgbEncoderForm::Avx512:
-        return "AVX-512 sRGB encoder";
-    }
-    return "?";
-}
-
-// The host's bulk sRGB encoder uses Form in the scope (which must be supported), then the
-// automatic choice again.
-struct FScopedSrgbEncoderForm
-{
-    explicit FScopedSrgbEncoderForm(ESrgbEncoderForm Form) { EXPECT_TRUE(Orv::Testing::SetSrgbEncoderForm(Form)); }
-    ~FScopedSrgbEncoderForm() { Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm::Fastest); }
-    FScopedSrgbEncoderForm(const FScopedSrgbEncoderForm&) = delete;
-    FScopedSrgbEncoderForm& operator=(const FScopedSrgbEncoderForm&) = delete;
-};
+using Orv::Core::ESimdForm;
+using PixmillTest::FScopedSimdForm;
+using PixmillTest::SupportedSimdForms;
 
 inline const FPixelKernelTable& ScalarTable()
 {
-    return *FPixmill::Private::GetSupportedPixelKernelTable(0);
+    return Pixmill::Private::Kernels::GetTableForForm(ESimdForm::Scalar);
+}
+
+// Runs Check(Form, Table) with the table of every supported form, under that form (which also sets the
+// form of the host's sRGB encoder that the sRGB kernels call).
+template <typename Body>
+void ForEachForm(Body&& Check)
+{
+    for (ESimdForm Form : SupportedSimdForms())
+    {
+        SCOPED_TRACE(Orv::Core::GetSimdFormName(Form));
+        FScopedSimdForm Scope(Form);
+        Check(Form, Pixmill::Private::Kernels::GetActiveTable());
+    }
 }
 
 inline void RunKernel(const FPixelKernelTable& Table, EPixelKernel Kernel, void* Dest, const void* Source, int64 Count)
@@ -73,96 +46,4 @@ inline void RunKernel(const FPixelKernelTable& Table, EPixelKernel Kernel, void*
     Table.Kernels[static_cast<int32>(Kernel)](Dest, Source, Count);
 }
 
-// Float bit patterns that the kernels treat specially: signed zeros, subnormals, the clamp and
-// rounding boundaries of the 8-bit, 16-bit and half encodes, infinities and NaN payloads.
-inline std::vector<uint32> SpecialFloatBits()
-{
-    std::vector<uint32> Bits = {
-        0x00000000, 0x80000000, 0x00000001, 0x807FFFFF, 0x00400000, 0x3F800000, 0xBF800000, 0x3F7FFFFF,
-        0x3F800001, 0x3F000000, 0x3B808081, 0x3C40C0C2, 0x37800080, 0x7F800000, 0xFF800000, 0x7FC00000,
-        0xFFC00000, 0x7F800001, 0x7FA00000, 0xFFBFFFFF, 0x7FFFFFFF, 0x477FE000, 0x477FEFFF, 0x477FF000,
-        0x477FFFFF, 0x47800000, 0x38800000, 0x387FFFFF, 0x33800000, 0x33000000, 0x33000001, 0x32FFFFFF,
-        0x33C00000, 0x3A800000, 0x3F7F7F7F, 0x3EFF7FFF, 0x3F0000FF, 0x4B000000, 0xCB000000,
-    };
-    // Values just around the points where Q8 and Q16 step: (k - 0.5) / 255 and / 65535.
-    for (uint32 Code = 0; Code <= 256; ++Code)
-    {
-        const float Step = (static_cast<float>(Code) - 0.5f) / 255.0f;
-        uint32 StepBits;
-        std::memcpy(&StepBits, &Step, sizeof(StepBits));
-        Bits.push_back(StepBits - 1);
-        Bits.push_back(StepBits);
-        Bits.push_back(StepBits + 1);
-    }
-    return Bits;
-}
-
-// Special patterns, then seeded raw bit patterns, then seeded values in [-0.25, 1.25].
-inline std::vector<uint32> FloatInputBits(size_t NumRandom, uint32 Seed)
-{
-    std::vector<uint32> Bits = SpecialFloatBits();
-    std::mt19937 Random(Seed);
-    std::uniform_real_distribution<float> InRange(-0.25f, 1.25f);
-    for (size_t Index = 0; Index < NumRandom; ++Index)
-    {
-        if (Index % 2 == 0)
-        {
-            Bits.push_back(static_cast<uint32>(Random()));
-        }
-        else
-        {
-            const float Value = InRange(Random);
-            uint32 ValueBits;
-            std::memcpy(&ValueBits, &Value, sizeof(ValueBits));
-            Bits.push_back(ValueBits);
-        }
-    }
-    while (Bits.size() % 4 != 0)
-    {
-        Bits.push_back(0x3F000000);
-    }
-    return Bits;
-}
-
-inline std::vector<uint8> RandomBytes(size_t NumBytes, uint32 Seed)
-{
-    std::mt19937 Random(Seed);
-    std::vector<uint8> Bytes(NumBytes);
-    for (uint8& Byte : Bytes)
-    {
-        Byte = static_cast<uint8>(Random());
-    }
-    return Bytes;
-}
-
-// Fills an image with seeded content suited to its format: raw bytes for the integer formats,
-// every 16-bit pattern in turn for the half formats, floats from FloatInputBits for the rest.
-inline void FillImage(FImage& Image, uint32 Seed)
-{
-    const size_t NumBytes = static_cast<size_t>(Image.RawData.Num());
-    uint8* Bytes = Image.RawData.GetData();
-    if (Image.Format == ERawImageFormat::RGBA32F || Image.Format == ERawImageFormat::R32F)
-    {
-        const std::vector<uint32> Floats = FloatInputBits(NumBytes / 4, Seed);
-        std::memcpy(Bytes, Floats.data(), NumBytes);
-    }
-    else if (Image.Format == ERawImageFormat::RGBA16F || Image.Format == ERawImageFormat::R16F)
-    {
-        for (size_t Index = 0; Index < NumBytes / 2; ++Index)
-        {
-            const uint16 Half = static_cast<uint16>(Index * 40503u + Seed);
-            std::memcpy(Bytes + Index * 2, &Half, 2);
-        }
-    }
-    else
-    {
-        const std::vector<uint8> Random = RandomBytes(NumBytes, Seed);
-        std::memcpy(Bytes, Random.data(), NumBytes);
-    }
-}
-
-inline std::vector<uint8> BytesOf(const FImage& Image)
-{
-    return std::vector<uint8>(Image.RawData.GetData(), Image.RawData.GetData() + Image.RawData.Num());
-}
 } // namespace ConversionTest

@@ -102,9 +102,9 @@ TEST_F(HalfFloatTest, EveryHalfWidensExactlyUnderBothNaNRules)
     {
         Halves[Index] = static_cast<uint16>(Index);
     }
-    for (int32 TableIndex = 0; TableIndex < FPixmill::Private::GetNumSupportedPixelKernelTables(); ++TableIndex)
+    for (ESimdForm Form : SupportedSimdForms())
     {
-        const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
+        const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
         SCOPED_TRACE(Table.Name);
         std::vector<uint32> Wide(65536);
         RunKernel(Table, EPixelKernel::DecodeRGBA16F, Wide.data(), Halves.data(), 65536 / 4);
@@ -125,9 +125,9 @@ TEST_F(HalfFloatTest, FloatsNarrowToNearestEvenUnderBothNaNRules)
 {
     const std::vector<uint32> Inputs = NarrowingInputs();
     const int64 NumPixels = static_cast<int64>(Inputs.size() / 4);
-    for (int32 TableIndex = 0; TableIndex < FPixmill::Private::GetNumSupportedPixelKernelTables(); ++TableIndex)
+    for (ESimdForm Form : SupportedSimdForms())
     {
-        const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
+        const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
         SCOPED_TRACE(Table.Name);
         std::vector<uint16> Halves(Inputs.size());
         RunKernel(Table, EPixelKernel::EncodeRGBA16F, Halves.data(), Inputs.data(), NumPixels);

@@ -95,9 +95,9 @@ TEST_F(KernelArithmeticTest, NarrowingRoundsToNearestAndInvertsWidening)
 // NumPixels % 4 pixels are divided.
 TEST_F(KernelArithmeticTest, LinearByteDecodeDependsOnPosition)
 {
-    for (int32 TableIndex = 0; TableIndex < FPixmill::Private::GetNumSupportedPixelKernelTables(); ++TableIndex)
+    for (ESimdForm Form : SupportedSimdForms())
     {
-        FScopedKernelTable Scope(TableIndex);
+        FScopedSimdForm Scope(Form);
         for (int32 NumPixels : {1, 4, 5, 23, 70001})
         {
             SCOPED_TRACE(std::to_string(NumPixels));

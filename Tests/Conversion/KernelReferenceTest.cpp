@@ -83,12 +83,7 @@ protected:
     template <typename Body>
     void ForEachTable(Body&& Check)
     {
-        for (int32 TableIndex = 0; TableIndex < FPixmill::Private::GetNumSupportedPixelKernelTables(); ++TableIndex)
-        {
-            const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
-            SCOPED_TRACE(Table.Name);
-            Check(Table);
-        }
+        ForEachForm([&](ESimdForm, const FPixelKernelTable& Table) { Check(Table); });
     }
 };
 

@@ -1,7 +1,7 @@
 // Every kernel of every table the CPU supports gives the scalar reference's bytes: over
 // exhaustive 8-bit, 16-bit and half inputs and float special patterns, for every run length up
-// to past two vector widths, from unaligned addresses, and across job boundaries; the kernel that
-// calls the host's sRGB encoder under each of the encoder's forms.
+// to past two vector widths, from unaligned addresses, and across job boundaries. Each form runs
+// its own table and the host sRGB encoder's form of the same level.
 #include "ConversionTestSupport.h"
 
 namespace
@@ -45,25 +45,7 @@ const FKernelShape KernelShapes[] = {
     {EPixelKernel::RedBGRA8ToG8, "RedBGRA8ToG8", ERawImageFormat::BGRA8, ERawImageFormat::G8},
     {EPixelKernel::GreyG8ToBGRA8, "GreyG8ToBGRA8", ERawImageFormat::G8, ERawImageFormat::BGRA8},
 };
-static_assert(sizeof(KernelShapes) / sizeof(KernelShapes[0]) == Pixmill::Kernels::NumPixelKernels);
-
-// The host sRGB encoder forms a kernel runs under: every supported one for the kernel that calls
-// the host's bulk encoder, the automatic choice for the rest. Expectations come from the scalar
-// table under the scalar encoder.
-std::vector<ESrgbEncoderForm> EncoderFormsFor(const FKernelShape& Shape)
-{
-    if (Shape.Kernel == EPixelKernel::EncodeBGRA8Srgb)
-    {
-        return SupportedSrgbEncoderForms();
-    }
-    return {ESrgbEncoderForm::Fastest};
-}
-
-// True for the pairing that is the expectation itself.
-bool IsReference(int32 TableIndex, ESrgbEncoderForm Form)
-{
-    return TableIndex == 0 && (Form == ESrgbEncoderForm::Fastest || Form == ESrgbEncoderForm::Scalar);
-}
+static_assert(sizeof(KernelShapes) / sizeof(KernelShapes[0]) == Pixmill::Private::Kernels::NumPixelKernels);
 
 size_t BytesPerPixel(ERawImageFormat::Type Format)
 {
@@ -92,21 +74,27 @@ std::vector<uint8> SourceBytes(const FKernelShape& Shape, size_t NumPixels, uint
 
 class KernelTablesTest : public PixmillTest::FHostTest
 {
-protected:
-    void SetUp() override
-    {
-        FHostTest::SetUp();
-        NumTables = FPixmill::Private::GetNumSupportedPixelKernelTables();
-    }
-    int32 NumTables = 0;
 };
 
-TEST_F(KernelTablesTest, ScalarTableComesFirst)
+// Scalar always runs; a form without a table of its own runs the next narrower one; with nothing
+// forced, conversions use the widest supported form's table.
+TEST_F(KernelTablesTest, EachFormRunsItsWidestTable)
 {
-    ASSERT_GE(NumTables, 1);
+    const std::vector<ESimdForm> Forms = SupportedSimdForms();
+    ASSERT_FALSE(Forms.empty());
+    EXPECT_EQ(ESimdForm::Scalar, Forms[0]);
     EXPECT_STREQ("Scalar", ScalarTable().Name);
-    EXPECT_EQ(nullptr, FPixmill::Private::GetSupportedPixelKernelTable(NumTables));
-    EXPECT_EQ(nullptr, FPixmill::Private::GetSupportedPixelKernelTable(-1));
+    EXPECT_EQ(&Pixmill::Private::Kernels::GetTableForForm(Forms.back()), &Pixmill::Private::Kernels::GetActiveTable());
+    if (Forms.back() == ESimdForm::Avx512)
+    {
+        EXPECT_EQ(&Pixmill::Private::Kernels::GetTableForForm(ESimdForm::Avx2),
+                  &Pixmill::Private::Kernels::GetTableForForm(ESimdForm::Avx512));
+    }
+    for (ESimdForm Form : Forms)
+    {
+        FScopedSimdForm Scope(Form);
+        EXPECT_EQ(&Pixmill::Private::Kernels::GetTableForForm(Form), &Pixmill::Private::Kernels::GetActiveTable());
+    }
 }
 
 TEST_F(KernelTablesTest, EveryTableMatchesScalarOnWholeInputRanges)
@@ -119,24 +107,21 @@ TEST_F(KernelTablesTest, EveryTableMatchesScalarOnWholeInputRanges)
         const size_t DestBytes = NumPixels * BytesPerPixel(Shape.Dest);
         std::vector<uint8> Expected(DestBytes, 0xCD);
         {
-            FScopedSrgbEncoderForm Scalar(ESrgbEncoderForm::Scalar);
+            FScopedSimdForm Scalar(ESimdForm::Scalar);
             RunKernel(ScalarTable(), Shape.Kernel, Expected.data(), Source.data(), static_cast<int64>(NumPixels));
         }
-        for (int32 TableIndex = 0; TableIndex < NumTables; ++TableIndex)
+        for (ESimdForm Form : SupportedSimdForms())
         {
-            const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
-            for (ESrgbEncoderForm Form : EncoderFormsFor(Shape))
+            if (Form == ESimdForm::Scalar)
             {
-                if (IsReference(TableIndex, Form))
-                {
-                    continue;
-                }
-                SCOPED_TRACE(std::string(Table.Name) + " " + Shape.Name + " " + SrgbEncoderFormName(Form));
-                FScopedSrgbEncoderForm Scope(Form);
-                std::vector<uint8> Actual(DestBytes, 0xCD);
-                RunKernel(Table, Shape.Kernel, Actual.data(), Source.data(), static_cast<int64>(NumPixels));
-                PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Actual.data(), DestBytes, BytesPerPixel(Shape.Dest));
+                continue; // the expectation itself
             }
+            const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
+            SCOPED_TRACE(std::string(Orv::Core::GetSimdFormName(Form)) + " " + Shape.Name);
+            FScopedSimdForm Scope(Form);
+            std::vector<uint8> Actual(DestBytes, 0xCD);
+            RunKernel(Table, Shape.Kernel, Actual.data(), Source.data(), static_cast<int64>(NumPixels));
+            PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Actual.data(), DestBytes, BytesPerPixel(Shape.Dest));
         }
     }
 }
@@ -145,42 +130,39 @@ TEST_F(KernelTablesTest, EveryRunLengthAndAlignmentWritesOnlyItsRun)
 {
     constexpr size_t MaxPixels = 41; // past two groups of eight, and of sixteen for G8 expansion
     constexpr uint8 Canary = 0xCD;
-    for (int32 TableIndex = 0; TableIndex < NumTables; ++TableIndex)
+    for (ESimdForm Form : SupportedSimdForms())
     {
-        const FPixelKernelTable& Table = *FPixmill::Private::GetSupportedPixelKernelTable(TableIndex);
+        const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
         for (const FKernelShape& Shape : KernelShapes)
         {
             const std::vector<uint8> Pool = SourceBytes(Shape, MaxPixels + 1, 11);
             const size_t DestPixelBytes = BytesPerPixel(Shape.Dest);
-            for (ESrgbEncoderForm Form : EncoderFormsFor(Shape))
+            for (size_t Offset = 0; Offset < 4; ++Offset)
             {
-                for (size_t Offset = 0; Offset < 4; ++Offset)
+                // Misaligned copies of the source, and a destination with guard bytes around.
+                std::vector<uint8> Source(Pool.size() + Offset);
+                std::memcpy(Source.data() + Offset, Pool.data(), Pool.size());
+                for (size_t Count = 0; Count <= MaxPixels; ++Count)
                 {
-                    // Misaligned copies of the source, and a destination with guard bytes around.
-                    std::vector<uint8> Source(Pool.size() + Offset);
-                    std::memcpy(Source.data() + Offset, Pool.data(), Pool.size());
-                    for (size_t Count = 0; Count <= MaxPixels; ++Count)
+                    SCOPED_TRACE(std::string(Orv::Core::GetSimdFormName(Form)) + " " + Shape.Name + " count " +
+                                 std::to_string(Count) + " offset " + std::to_string(Offset));
+                    const size_t RunBytes = Count * DestPixelBytes;
+                    std::vector<uint8> Expected(RunBytes + 64, Canary);
+                    std::vector<uint8> Actual(RunBytes + 64 + Offset, Canary);
                     {
-                        SCOPED_TRACE(std::string(Table.Name) + " " + Shape.Name + " " + SrgbEncoderFormName(Form) +
-                                     " count " + std::to_string(Count) + " offset " + std::to_string(Offset));
-                        const size_t RunBytes = Count * DestPixelBytes;
-                        std::vector<uint8> Expected(RunBytes + 64, Canary);
-                        std::vector<uint8> Actual(RunBytes + 64 + Offset, Canary);
-                        {
-                            FScopedSrgbEncoderForm Scalar(ESrgbEncoderForm::Scalar);
-                            RunKernel(ScalarTable(), Shape.Kernel, Expected.data() + 32, Pool.data(),
-                                      static_cast<int64>(Count));
-                        }
-                        FScopedSrgbEncoderForm Scope(Form);
-                        RunKernel(Table, Shape.Kernel, Actual.data() + 32 + Offset, Source.data() + Offset,
+                        FScopedSimdForm Scalar(ESimdForm::Scalar);
+                        RunKernel(ScalarTable(), Shape.Kernel, Expected.data() + 32, Pool.data(),
                                   static_cast<int64>(Count));
-                        PIXMILL_EXPECT_BYTES_EQ(Expected.data() + 32, Actual.data() + 32 + Offset, RunBytes,
-                                                DestPixelBytes);
-                        for (size_t Guard = 0; Guard < 32; ++Guard)
-                        {
-                            ASSERT_EQ(Canary, Actual[32 + Offset - 1 - Guard]);
-                            ASSERT_EQ(Canary, Actual[32 + Offset + RunBytes + Guard]);
-                        }
+                    }
+                    FScopedSimdForm Scope(Form);
+                    RunKernel(Table, Shape.Kernel, Actual.data() + 32 + Offset, Source.data() + Offset,
+                              static_cast<int64>(Count));
+                    PIXMILL_EXPECT_BYTES_EQ(Expected.data() + 32, Actual.data() + 32 + Offset, RunBytes,
+                                            DestPixelBytes);
+                    for (size_t Guard = 0; Guard < 32; ++Guard)
+                    {
+                        ASSERT_EQ(Canary, Actual[32 + Offset - 1 - Guard]);
+                        ASSERT_EQ(Canary, Actual[32 + Offset + RunBytes + Guard]);
                     }
                 }
             }
@@ -212,13 +194,13 @@ TEST_F(KernelTablesTest, JobSplitsAndTablesDoNotChangeResults)
 
         FImage Expected(SizeX, SizeY, 1, Shape.Dest, DestGamma);
         {
-            FScopedSrgbEncoderForm Scalar(ESrgbEncoderForm::Scalar);
+            FScopedSimdForm Scalar(ESimdForm::Scalar);
             RunKernel(ScalarTable(), Shape.Kernel, Expected.RawData.GetData(), Source.RawData.GetData(),
                       Source.GetNumPixels());
         }
-        for (int32 TableIndex = 0; TableIndex < NumTables; ++TableIndex)
+        for (ESimdForm Form : SupportedSimdForms())
         {
-            FScopedKernelTable Scope(TableIndex);
+            FScopedSimdForm Scope(Form);
             Orv::Testing::SetWorkerCountOverride(3);
             FImage Actual(SizeX, SizeY, 1, Shape.Dest, DestGamma);
             ResetRecords();

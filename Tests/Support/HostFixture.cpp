@@ -22,6 +22,7 @@ void FHostTest::TearDown()
     RecorderPtr = nullptr;
     Orv::Testing::SetWorkerCountOverride(-1);
     Orv::Testing::SetThreadingEnabled(true);
+    Orv::Testing::ResetSimdForm();
     for (const char* Category : LibraryCategories)
     {
         Orv::Testing::SetLogVerbosity(Category, DefaultVerbosity);
@@ -115,5 +116,27 @@ std::string DescribeFirstDifference(const void* Expected, const void* Actual, si
         return Text;
     }
     return "";
+}
+std::vector<Orv::Core::ESimdForm> SupportedSimdForms()
+{
+    std::vector<Orv::Core::ESimdForm> Forms;
+    for (int32 Form = 0; Form < Orv::Core::NumSimdForms; ++Form)
+    {
+        if (Orv::Core::IsSimdFormSupported(static_cast<Orv::Core::ESimdForm>(Form)))
+        {
+            Forms.push_back(static_cast<Orv::Core::ESimdForm>(Form));
+        }
+    }
+    return Forms;
+}
+
+FScopedSimdForm::FScopedSimdForm(Orv::Core::ESimdForm Form)
+{
+    EXPECT_TRUE(Orv::Testing::SetSimdForm(Form)) << Orv::Core::GetSimdFormName(Form);
+}
+
+FScopedSimdForm::~FScopedSimdForm()
+{
+    Orv::Testing::ResetSimdForm();
 }
 } // namespace PixmillTest

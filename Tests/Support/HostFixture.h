@@ -51,6 +51,19 @@ private:
     Orv::Testing::FHostRecorder* RecorderPtr = nullptr;
 };
 
+// The SIMD forms this CPU and build support, scalar first.
+std::vector<Orv::Core::ESimdForm> SupportedSimdForms();
+
+// Caps every SIMD dispatch at Form (which must be supported) for the life of the scope, then
+// restores the widest supported form.
+struct FScopedSimdForm
+{
+    explicit FScopedSimdForm(Orv::Core::ESimdForm Form);
+    ~FScopedSimdForm();
+    FScopedSimdForm(const FScopedSimdForm&) = delete;
+    FScopedSimdForm& operator=(const FScopedSimdForm&) = delete;
+};
+
 // Sets every category of the library to Verbosity for the life of the scope.
 struct FScopedLibraryVerbosity
 {

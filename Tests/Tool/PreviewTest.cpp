@@ -1,38 +1,13 @@
 // pixmill preview: the PNG's pixels, read back with libpng, for 8-bit, HDR, arrays, volumes and
 // cube crosses, and the refusals.
 #include "DdsBytes.h"
+#include "PngBytes.h"
 #include "ToolRunner.h"
-
-#include <png.h>
 
 namespace PixmillToolTest
 {
 namespace
 {
-struct FPng
-{
-    uint32_t Width = 0;
-    uint32_t Height = 0;
-    std::vector<uint8_t> Pixels; // R, G, B, A
-};
-
-bool ReadPng(const std::string& Path, FPng& Out)
-{
-    png_image Image = {};
-    Image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&Image, Path.c_str()))
-    {
-        return false;
-    }
-    Image.format = PNG_FORMAT_RGBA;
-    Out.Width = Image.width;
-    Out.Height = Image.height;
-    Out.Pixels.resize(PNG_IMAGE_SIZE(Image));
-    const bool bOk = png_image_finish_read(&Image, nullptr, Out.Pixels.data(), 0, nullptr) != 0;
-    png_image_free(&Image);
-    return bOk;
-}
-
 class ToolPreviewTest : public FToolTest
 {
 protected:

@@ -1,7 +1,11 @@
-// pixmill convert: every mip of every array element converted to another raw format and gamma.
+// pixmill convert: a texture taken from any container into another raw format, gamma space and
+// container.
 #include "Commands.h"
 
-#include "FormatNames.h"
+#include "ConvertEstimate.h"
+#include "FileIO.h"
+#include "FilterOptions.h"
+#include "TextureOutput.h"
 
 namespace Pixmill::Tool
 {
@@ -10,44 +14,41 @@ namespace
 using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW", "raw format of the output: G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
-    {"--header", "H", "header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
+    {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
+    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
+    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
+    {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
+    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
+    {"--header", "H", "DDS header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
+    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
+    {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
+    {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
+    {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
 };
 
-bool ConvertOne(const FInputOutput& Pair, const FOutputRequest& Request)
+bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,
+                const FParsedArguments& Arguments)
 {
-    const FDDSFilePtr Source = LoadDDSFile(Pair.Input);
-    FMipImageSource SourceImages;
-    if (Source == nullptr || !PrepareMipImages(Pair.Input, *Source, SourceImages))
+    FTextureInput Input;
+    if (!LoadTextureInput(Pair.Input, Input,
+                          [&](const FDDSInput& Headers) { return EstimateConvert(Pair, Options.Request, Headers); }))
     {
         return false;
     }
-    FOutputChoice Choice;
-    if (!ChooseOutput(Pair.Output, Request, SourceImages, Choice))
+    EContainer Container = Input.Container;
+    if ((Arguments.Has("--to") || !Arguments.Has("--output-dir")) &&
+        !ChooseOutputContainer(Arguments, Pair.Output, Container))
     {
         return false;
     }
-    const FDDSFilePtr Output =
-        CreateOutputFile(Pair.Output, Source->Dimension, Source->Width, Source->Height, Source->Depth, Source->MipCount,
-                         Source->ArraySize, Choice.DXGIFormat, Source->Flags & DDSFlagCubemap);
-    if (Output == nullptr)
-    {
-        return false;
-    }
-    FImage SourceImage;
-    FImage Converted;
-    for (int32 MipIndex = 0; MipIndex < Source->Mips.Num(); ++MipIndex)
-    {
-        if (!ReadMipImage(Pair.Input, *Source, SourceImages, MipIndex, SourceImage))
-        {
-            return false;
-        }
-        SourceImage.CopyTo(Converted, Choice.Format, Choice.GammaSpace);
-        Output->FillMip(Converted, MipIndex);
-    }
-    return WriteDDSFile(Pair.Output, *Output, Request.Header);
+    // Under --output-dir an output keeps its input's name, with the extension of the container asked for.
+    const std::string Output = Arguments.Has("--output-dir") && Arguments.Has("--to")
+                                   ? ReplaceExtension(Pair.Output, ContainerExtension(Container))
+                                   : Pair.Output;
+    return Mips.bWanted ? WriteTextureWithMips(Input, Output, Container, Options, Mips)
+                        : WriteTexture(Input, Output, Container, Options);
 }
 
 EExitCode RunConvert(const FParsedArguments& Arguments)
@@ -58,12 +59,15 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     {
         return PairResult;
     }
-    FOutputRequest Request;
-    if (!ParseOutputRequest("convert", Arguments, Request))
+    FTextureOutputOptions Options;
+    FMipRequest Mips;
+    if (!ParseOutputRequest("convert", Arguments, Options.Request) ||
+        !ParseImageFileOptions("convert", Arguments, Options) || !ParseMipRequest(Arguments, Mips))
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "converting", [&Request](const FInputOutput& Pair) { return ConvertOne(Pair, Request); });
+    return MakeEveryOutput(Pairs, "converting",
+                           [&](const FInputOutput& Pair) { return ConvertOne(Pair, Options, Mips, Arguments); });
 }
 } // namespace
 
@@ -71,21 +75,39 @@ const FCommand& ConvertCommand()
 {
     static const FCommand Command = {
         "convert",
-        "IN.dds OUT.dds [--format RAW] [--gamma G] [--header H]\n"
-        "       pixmill convert IN.dds... --output-dir DIR [--format RAW] [--gamma G] [--header H]",
-        "convert every mip of a DDS file to another raw format",
-        "Takes every mip of every array element into an image of its closest raw format (putting\n"
-        "red-first 8-bit data into blue-first order and padding bytes into opaque alpha first),\n"
-        "converts it to the raw format and gamma space asked for, and writes a DDS file of the\n"
-        "same shape in the DXGI format that stores that raw format. Without --format the source's\n"
-        "raw format is kept. Without --gamma, G8 is Linear, BGRA8 keeps an 8-bit source's gamma\n"
-        "(and is sRGB for any other source), and the other formats are Linear; Pow22 is written as\n"
-        "sRGB. Block-compressed and other formats that cannot be held as images are refused.\n"
-        "The output is written whole or not at all; converting a file onto itself is safe.\n",
+        "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
+        "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
+        "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
+        "convert a texture to another raw format or container",
+        "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
+        "format that holds its pixels, converts them to the raw format and gamma space asked for,\n"
+        "and writes them in the container named by --to or by OUT's extension.\n"
+        "\n"
+        "A DDS output keeps the input's shape (every mip of every element) in the DXGI format that\n"
+        "stores the raw format. Without --format the source's raw format is kept, except that an\n"
+        "sRGB grey image becomes BGRA8 sRGB and shared-exponent data RGBA32F (DDS has neither).\n"
+        "Without --gamma, G8 is Linear, BGRA8 keeps an 8-bit source's gamma (and is sRGB for any\n"
+        "other source), and the other formats are Linear; Pow22 is written as sRGB.\n"
+        "\n"
+        "The other containers hold one image: mip 0 of element 0 (depth slice 0 of a volume) is\n"
+        "written, or with --all every mip of every element, to OUT-e<element>-m<mip>.<ext>\n"
+        "(OUT-e<element>-m<mip>-z<slice>.<ext> for each slice of a volume). Without --format the\n"
+        "nearest format the container holds is chosen: PNG keeps 8-bit sRGB and 16-bit data and\n"
+        "takes float data as 16-bit; JPEG, TGA and BMP take 8-bit sRGB; HDR keeps shared exponents\n"
+        "and encodes the rest from float; EXR keeps half and float and takes 8-bit data as half and\n"
+        "16-bit data as float.\n"
+        "\n"
+        "With --mips, mip 0 of every element (cube face, array element; a volume's depth halves\n"
+        "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"
+        "already has are replaced.\n"
+        "\n"
+        "Block-compressed and other formats that cannot be held as images are refused. Each output\n"
+        "is written whole or not at all; converting a file onto itself is safe.\n",
         GOptions,
         1,
         -1,
         RunConvert,
+        true,
     };
     return Command;
 }

@@ -17,6 +17,8 @@ using FDDSFilePtr = std::unique_ptr<Orv::DDS::FDDSFile>;
 // system's for a file that cannot be read, the library's for one that is not a valid DDS file)
 // and returns null.
 FDDSFilePtr LoadDDSFile(const std::string& Path);
+// The same for a file already read into memory.
+FDDSFilePtr ParseDDSFile(const std::string& Path, const uint8_t* Data, size_t Size);
 
 // The companion's mip reading, reporting its refusals and notes against Path (the library's
 // reason appended where it gave one).

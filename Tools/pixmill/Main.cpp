@@ -1,5 +1,6 @@
 // The pixmill command: finds the command named by the first word and runs it.
 #include "Commands.h"
+#include "CommonOptions.h"
 #include "FileIO.h"
 
 #include <cstdio>
@@ -12,13 +13,14 @@ namespace
 using namespace Pixmill::Tool;
 
 const FCommand* const GCommands[] = {&InfoCommand(), &ConvertCommand(), &ResizeCommand(), &StatsCommand(),
-                                     &PreviewCommand()};
+                                     &PreviewCommand(), &CompareCommand(), &AssembleCommand()};
 
 void PrintToolHelp()
 {
     std::string Text = "Usage: pixmill COMMAND [ARGUMENTS...]\n"
                        "\n"
-                       "Inspects, converts, resizes and previews uncompressed DDS textures.\n"
+                       "Inspects, converts, resizes, compares and assembles textures in DDS, PNG, JPEG, TGA, BMP,\n"
+                       "Radiance HDR and OpenEXR files.\n"
                        "\n"
                        "Commands:\n";
     for (const FCommand* Command : GCommands)
@@ -83,7 +85,11 @@ int main(int Argc, char** Argv)
             PrintText(FormatCommandHelp(*Command));
             return 0;
         }
-        SetVerbose(Arguments.Has("--verbose"));
+        const EExitCode OptionsResult = ApplyCommonOptions(*Command, Arguments);
+        if (OptionsResult != EExitCode::Success)
+        {
+            return static_cast<int>(OptionsResult);
+        }
         const EExitCode Result = Command->Run(Arguments);
         std::fflush(stdout);
         return static_cast<int>(Result);

@@ -1,6 +1,10 @@
 // The processor-feature query behind the run-time choice of SIMD forms.
 #include "CpuFeatures.h"
 
+#include "HostTesting.h"
+
+#include <atomic>
+
 #if PIXMILL_WITH_SIMD && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
 
@@ -60,3 +64,56 @@ bool Orv::Core::CpuHasAvx512Extensions()
     return false;
 }
 #endif
+
+namespace
+{
+// Negative: no cap, the widest supported form.
+std::atomic<int32> GSimdFormCap{-1};
+
+Orv::Core::ESimdForm WidestSupportedForm()
+{
+    using Orv::Core::ESimdForm;
+    static const ESimdForm Form = Orv::Core::CpuHasAvx512Extensions() ? ESimdForm::Avx512
+                                  : Orv::Core::CpuHasAvx2Extensions() ? ESimdForm::Avx2
+                                                                      : ESimdForm::Scalar;
+    return Form;
+}
+} // namespace
+
+bool Orv::Core::IsSimdFormSupported(ESimdForm Form)
+{
+    const int32 Value = static_cast<int32>(Form);
+    return Value >= 0 && Value <= static_cast<int32>(WidestSupportedForm());
+}
+
+Orv::Core::ESimdForm Orv::Core::GetSimdForm()
+{
+    const int32 Cap = GSimdFormCap.load(std::memory_order_relaxed);
+    return Cap < 0 ? WidestSupportedForm() : static_cast<ESimdForm>(Cap);
+}
+
+const char* Orv::Core::GetSimdFormName(ESimdForm Form)
+{
+    switch (Form)
+    {
+    case ESimdForm::Scalar: return "Scalar";
+    case ESimdForm::Avx2: return "AVX2";
+    case ESimdForm::Avx512: return "AVX-512";
+    }
+    return "?";
+}
+
+bool Orv::Testing::SetSimdForm(Orv::Core::ESimdForm Form)
+{
+    if (!Orv::Core::IsSimdFormSupported(Form))
+    {
+        return false;
+    }
+    GSimdFormCap.store(static_cast<int32>(Form), std::memory_order_relaxed);
+    return true;
+}
+
+void Orv::Testing::ResetSimdForm()
+{
+    GSimdFormCap.store(-1, std::memory_order_relaxed);
+}

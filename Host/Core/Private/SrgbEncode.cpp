@@ -11,11 +11,8 @@
 #include "SrgbEncode.h"
 
 #include "CpuFeatures.h"
-
-#include "HostTesting.h"
 #include "LinearColor.h"
 
-#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -141,67 +138,34 @@ uint8 EncodeSrgbChannel(const float* Thresholds, float Value)
 }
 } // namespace Orv::Core::Private
 
-namespace
+void Orv::Core::Private::Scalar::EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count)
 {
-using Orv::Testing::ESrgbEncoderForm;
-
-bool IsFormSupported(ESrgbEncoderForm Form)
-{
-#if PIXMILL_WITH_SIMD
-    if (Form == ESrgbEncoderForm::Avx512)
+    const FLinearColor* Colors = reinterpret_cast<const FLinearColor*>(InColors);
+    FColor* Out = reinterpret_cast<FColor*>(OutColors);
+    for (int64 Index = 0; Index < Count; ++Index)
     {
-        return Orv::Core::CpuHasAvx512Extensions();
+        Out[Index] = Colors[Index].ToFColorSRGB();
     }
-    if (Form == ESrgbEncoderForm::Avx2)
-    {
-        return Orv::Core::CpuHasAvx2Extensions() && Orv::Core::Private::GetSrgbEncodeBuckets().bExact;
-    }
-#endif
-    return Form == ESrgbEncoderForm::Fastest || Form == ESrgbEncoderForm::Scalar;
-}
-
-ESrgbEncoderForm FastestForm()
-{
-    static const ESrgbEncoderForm Form = IsFormSupported(ESrgbEncoderForm::Avx512) ? ESrgbEncoderForm::Avx512
-                                         : IsFormSupported(ESrgbEncoderForm::Avx2) ? ESrgbEncoderForm::Avx2
-                                                                                   : ESrgbEncoderForm::Scalar;
-    return Form;
-}
-
-std::atomic<ESrgbEncoderForm> GSrgbEncoderForm{ESrgbEncoderForm::Fastest};
-} // namespace
-
-bool Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm Form)
-{
-    if (!IsFormSupported(Form))
-    {
-        return false;
-    }
-    GSrgbEncoderForm.store(Form, std::memory_order_relaxed);
-    return true;
 }
 
 void ConvertFLinearColorsToFColorSRGB(const FLinearColor* InColors, FColor* OutColors, int64 Count)
 {
-    ESrgbEncoderForm Form = GSrgbEncoderForm.load(std::memory_order_relaxed);
-    Form = Form == ESrgbEncoderForm::Fastest ? FastestForm() : Form;
-    int64 Start = 0;
-#if PIXMILL_WITH_SIMD
+    namespace Private = Orv::Core::Private;
     const float* InFloats = reinterpret_cast<const float*>(InColors);
     uint8* OutBytes = reinterpret_cast<uint8*>(OutColors);
-    if (Form == ESrgbEncoderForm::Avx512)
+#if PIXMILL_WITH_SIMD
+    const Orv::Core::ESimdForm Form = Orv::Core::GetSimdForm();
+    if (Form >= Orv::Core::ESimdForm::Avx512)
     {
-        Start = Orv::Core::Private::Avx512::EncodeSrgbColors(InFloats, OutBytes, Count,
-                                                             Orv::Core::Private::GetSrgbEncodeSearchTree());
+        Private::Avx512::EncodeSrgbColors(InFloats, OutBytes, Count, Private::GetSrgbEncodeSearchTree());
+        return;
     }
-    else if (Form == ESrgbEncoderForm::Avx2)
+    // The bucket lookup is exact only if no bucket holds two thresholds; it is checked when built.
+    if (Form >= Orv::Core::ESimdForm::Avx2 && Private::GetSrgbEncodeBuckets().bExact)
     {
-        Start = Orv::Core::Private::Avx2::EncodeSrgbColors(InFloats, OutBytes, Count,
-                                                           Orv::Core::Private::GetSrgbEncodeBuckets());
+        Private::Avx2::EncodeSrgbColors(InFloats, OutBytes, Count, Private::GetSrgbEncodeBuckets());
+        return;
     }
 #endif
-    for (int64 Index = Start; Index < Count; ++Index)
-    {
-        OutColors[Index] = InColors[Index].ToFColorSRGB();
-    }
+    Private::Scalar::EncodeSrgbColors(InFloats, OutBytes, Count);
 }

@@ -49,19 +49,25 @@ struct FSrgbEncodeBuckets
 // Built once, on first use, from the thresholds.
 const FSrgbEncodeBuckets& GetSrgbEncodeBuckets();
 
+// Each form encodes Count colours (R, G, B, A floats in, B, G, R, A bytes out) to the bytes of
+// the scalar one.
+namespace Scalar
+{
+void EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count);
+} // namespace Scalar
+
 #if PIXMILL_WITH_SIMD
 namespace Avx2
 {
-// Encodes the first Count - Count % 8 colours (R, G, B, A floats in, B, G, R, A bytes out) and
-// returns how many it encoded.
-int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets);
+// Eight colours a step through the buckets; the last Count % 8 through the scalar form.
+void EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets);
 } // namespace Avx2
 
 namespace Avx512
 {
-// Encodes all Count colours (R, G, B, A floats in, B, G, R, A bytes out) with the threshold
-// search of EncodeSrgbChannel over GetSrgbEncodeSearchTree, and returns Count.
-int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const float* SearchTree);
+// The threshold search of EncodeSrgbChannel over GetSrgbEncodeSearchTree; short runs through a
+// padded copy.
+void EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const float* SearchTree);
 } // namespace Avx512
 #endif
 } // namespace Orv::Core::Private

@@ -61,7 +61,7 @@ namespace
 }
 } // namespace
 
-int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets)
+void EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets)
 {
     const __m256i Uninterleave = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i RgbaToBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6,
@@ -78,6 +78,6 @@ int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, con
         const __m256i Rgba = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(Codes01, Codes23), Uninterleave);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(OutColors + Index * 4), _mm256_shuffle_epi8(Rgba, RgbaToBgra));
     }
-    return Index;
+    Scalar::EncodeSrgbColors(InColors + Index * 4, OutColors + Index * 4, Count - Index);
 }
 } // namespace Orv::Core::Private::Avx2

@@ -160,7 +160,7 @@ using FMasks = __mmask16[NumVectors];
 }
 } // namespace
 
-int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const float* SearchTree)
+void EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const float* SearchTree)
 {
     FTreeRows Tree;
     Tree.Root = _mm512_set1_ps(SearchTree[1]);
@@ -183,6 +183,5 @@ int64 EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, con
         EncodeStep(Colors, Encoded, Tree);
         std::memcpy(OutColors + Index * 4, Encoded, static_cast<size_t>(Remaining) * 4);
     }
-    return Count;
 }
 } // namespace Orv::Core::Private::Avx512

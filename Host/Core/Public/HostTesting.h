@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "CpuFeatures.h"
 
 #include <string>
 #include <vector>
@@ -67,18 +68,12 @@ ORV_CORE_API void SetWorkerCountOverride(int32 Count);
 // False makes every parallel-for run on the calling thread, in increasing order.
 ORV_CORE_API void SetThreadingEnabled(bool bEnabled);
 
-// The forms of ConvertFLinearColorsToFColorSRGB; Fastest is the automatic choice.
-enum class ESrgbEncoderForm : int32
-{
-    Fastest,
-    Scalar,
-    Avx2,
-    Avx512,
-};
-
-// ConvertFLinearColorsToFColorSRGB uses Form from now on (Fastest, the default: the fastest form
-// that the CPU supports). Returns false, changing nothing, when the CPU or the build lacks Form.
-ORV_CORE_API bool SetSrgbEncoderForm(ESrgbEncoderForm Form);
+// Caps every SIMD dispatch at Form from now on, so that tests and benchmarks run each form the
+// CPU supports; returns false, changing nothing, when the CPU or the build lacks Form. Not meant
+// to be switched while conversions run on other threads.
+ORV_CORE_API bool SetSimdForm(Orv::Core::ESimdForm Form);
+// The widest supported form again.
+ORV_CORE_API void ResetSimdForm();
 
 // False when no category has that name.
 ORV_CORE_API bool SetLogVerbosity(const char* CategoryName, int32 Verbosity);

@@ -6,9 +6,10 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "CpuFeatures.h"
 #include "Pixmill.h"
 
-namespace Pixmill::Kernels
+namespace Pixmill::Private::Kernels
 {
 // Converts Count pixels (Count <= 0: none) from Source into Dest; both pointers are at the first
 // pixel of the run, in the layouts of the two formats. Kernels allocate nothing and touch nothing
@@ -99,20 +100,10 @@ const FPixelKernelTable& GetTable();
 } // namespace Avx2
 #endif
 
-// The table conversions use: the test override when one is set, otherwise the fastest table
-// the CPU supports, chosen on first use.
+// The table of the widest form at or below Form that has one (Avx512 has none of its own and
+// runs the AVX2 table). Form must be supported (Orv::Core::IsSimdFormSupported).
+const FPixelKernelTable& GetTableForForm(Orv::Core::ESimdForm Form);
+
+// The table conversions use: that of the host's current form (Orv::Core::GetSimdForm).
 const FPixelKernelTable& GetActiveTable();
-} // namespace Pixmill::Kernels
-
-namespace FPixmill::Private
-{
-// Test-only hooks, exported so that white-box tests can run every kernel table the CPU supports;
-// no host code calls them.
-
-// The tables this CPU supports, the scalar reference first.
-PIXMILL_API int32 GetNumSupportedPixelKernelTables();
-PIXMILL_API const Pixmill::Kernels::FPixelKernelTable* GetSupportedPixelKernelTable(int32 Index);
-// Makes every later conversion use supported table Index; a negative Index restores the
-// automatic choice. Not meant to be switched while conversions run on other threads.
-PIXMILL_API void SetPixelKernelTableOverride(int32 Index);
-} // namespace FPixmill::Private
+} // namespace Pixmill::Private::Kernels

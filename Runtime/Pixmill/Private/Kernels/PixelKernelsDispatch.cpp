@@ -1,65 +1,39 @@
-// Chooses the kernel table on first use from what the CPU reports, with the test override.
+// Chooses the kernel table of the host's SIMD form: the one choice of form that the host's own
+// SIMD code follows too, so that a test or benchmark that caps the form caps everything.
 #include "Kernels/PixelKernels.h"
-
-#include <atomic>
-#include "CpuFeatures.h"
 
 namespace
 {
-using Pixmill::Kernels::FPixelKernelTable;
+using Orv::Core::ESimdForm;
+using Pixmill::Private::Kernels::FPixelKernelTable;
 
-constexpr int32 MaxTables = 2;
-
-
-struct FSupportedTables
+// The table built for exactly this form, or null.
+const FPixelKernelTable* TableOfForm(ESimdForm Form)
 {
-    const FPixelKernelTable* Tables[MaxTables] = {};
-    int32 Num = 0;
-
-    FSupportedTables()
+    switch (Form)
     {
-        Tables[Num++] = &Pixmill::Kernels::Scalar::GetTable();
+    case ESimdForm::Scalar: return &Pixmill::Private::Kernels::Scalar::GetTable();
 #if PIXMILL_WITH_SIMD
-        if (Orv::Core::CpuHasAvx2Extensions())
-        {
-            Tables[Num++] = &Pixmill::Kernels::Avx2::GetTable();
-        }
+    case ESimdForm::Avx2: return &Pixmill::Private::Kernels::Avx2::GetTable();
 #endif
+    default: return nullptr;
     }
-};
-
-const FSupportedTables& GetSupportedTables()
-{
-    static const FSupportedTables Supported;
-    return Supported;
 }
-
-// Null: the automatic choice, the last (fastest) supported table.
-std::atomic<const FPixelKernelTable*> GOverrideTable{nullptr};
 } // namespace
 
-const Pixmill::Kernels::FPixelKernelTable& Pixmill::Kernels::GetActiveTable()
+const Pixmill::Private::Kernels::FPixelKernelTable& Pixmill::Private::Kernels::GetTableForForm(ESimdForm Form)
 {
-    if (const FPixelKernelTable* Override = GOverrideTable.load(std::memory_order_acquire))
+    for (int32 Level = static_cast<int32>(Form); Level > 0; --Level)
     {
-        return *Override;
+        if (const FPixelKernelTable* Table = TableOfForm(static_cast<ESimdForm>(Level)))
+        {
+            return *Table;
+        }
     }
-    const FSupportedTables& Supported = GetSupportedTables();
-    return *Supported.Tables[Supported.Num - 1];
+    return Scalar::GetTable();
 }
 
-int32 FPixmill::Private::GetNumSupportedPixelKernelTables()
+const Pixmill::Private::Kernels::FPixelKernelTable& Pixmill::Private::Kernels::GetActiveTable()
 {
-    return GetSupportedTables().Num;
-}
-
-const Pixmill::Kernels::FPixelKernelTable* FPixmill::Private::GetSupportedPixelKernelTable(int32 Index)
-{
-    const FSupportedTables& Supported = GetSupportedTables();
-    return Index >= 0 && Index < Supported.Num ? Supported.Tables[Index] : nullptr;
-}
-
-void FPixmill::Private::SetPixelKernelTableOverride(int32 Index)
-{
-    GOverrideTable.store(GetSupportedPixelKernelTable(Index), std::memory_order_release);
+    return GetTableForForm(Orv::Core::GetSimdForm());
 }

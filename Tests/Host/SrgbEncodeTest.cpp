@@ -1,14 +1,20 @@
 // The host's exact sRGB encoder, every form: against a double-precision IEC 61966-2-1 reference
 // at both sides of every code step and over a seeded sweep, SIMD bytes against the scalar form's
 // for every short run and misalignment; the kernels that use it.
-#include "ConversionTestSupport.h"
+#include "HostFixture.h"
+#include "LinearColor.h"
+#include "TestInputs.h"
 
 #include <cmath>
 
 namespace
 {
-using namespace ConversionTest;
+using Orv::Core::ESimdForm;
+using PixmillTest::FillImage;
 using PixmillTest::FloatBits;
+using PixmillTest::FScopedSimdForm;
+using PixmillTest::SpecialFloatBits;
+using PixmillTest::SupportedSimdForms;
 using PixmillTest::FloatFromBits;
 
 uint8 ReferenceCode(float Value)
@@ -89,17 +95,17 @@ std::vector<float> EncoderInputs()
     return Inputs;
 }
 
-std::vector<ESrgbEncoderForm> SimdEncoderForms()
+std::vector<ESimdForm> SimdForms()
 {
-    std::vector<ESrgbEncoderForm> Forms = SupportedSrgbEncoderForms();
+    std::vector<ESimdForm> Forms = SupportedSimdForms();
     Forms.erase(Forms.begin()); // scalar
     return Forms;
 }
 
 // The bytes of Count colours from Colors under Form.
-std::vector<uint8> EncodeWith(ESrgbEncoderForm Form, const FLinearColor* Colors, size_t Count)
+std::vector<uint8> EncodeWith(ESimdForm Form, const FLinearColor* Colors, size_t Count)
 {
-    FScopedSrgbEncoderForm Scope(Form);
+    FScopedSimdForm Scope(Form);
     std::vector<uint8> Bytes(Count * 4);
     ConvertFLinearColorsToFColorSRGB(Colors, reinterpret_cast<FColor*>(Bytes.data()), static_cast<int64>(Count));
     return Bytes;
@@ -107,12 +113,6 @@ std::vector<uint8> EncodeWith(ESrgbEncoderForm Form, const FLinearColor* Colors,
 
 class SrgbEncodeTest : public PixmillTest::FHostTest
 {
-protected:
-    void TearDown() override
-    {
-        Orv::Testing::SetSrgbEncoderForm(ESrgbEncoderForm::Fastest);
-        FHostTest::TearDown();
-    }
 };
 
 TEST_F(SrgbEncodeTest, EveryFormMatchesTheReference)
@@ -120,10 +120,10 @@ TEST_F(SrgbEncodeTest, EveryFormMatchesTheReference)
     const std::vector<float> Inputs = EncoderInputs();
     const int64 NumColors = static_cast<int64>(Inputs.size() / 4);
     const FLinearColor* Colors = reinterpret_cast<const FLinearColor*>(Inputs.data());
-    for (ESrgbEncoderForm Form : SupportedSrgbEncoderForms())
+    for (ESimdForm Form : SupportedSimdForms())
     {
-        SCOPED_TRACE(SrgbEncoderFormName(Form));
-        FScopedSrgbEncoderForm Scope(Form);
+        SCOPED_TRACE(Orv::Core::GetSimdFormName(Form));
+        FScopedSimdForm Scope(Form);
         std::vector<FColor> Encoded(static_cast<size_t>(NumColors));
         // Odd count and offset: the SIMD body, its tail, and unaligned addresses.
         ConvertFLinearColorsToFColorSRGB(Colors + 1, Encoded.data() + 1, NumColors - 1);
@@ -145,10 +145,10 @@ TEST_F(SrgbEncodeTest, EverySimdFormGivesTheScalarBytes)
     const std::vector<float> Inputs = EncoderInputs();
     const size_t NumColors = Inputs.size() / 4;
     const FLinearColor* Colors = reinterpret_cast<const FLinearColor*>(Inputs.data());
-    const std::vector<uint8> Expected = EncodeWith(ESrgbEncoderForm::Scalar, Colors, NumColors);
-    for (ESrgbEncoderForm Form : SimdEncoderForms())
+    const std::vector<uint8> Expected = EncodeWith(ESimdForm::Scalar, Colors, NumColors);
+    for (ESimdForm Form : SimdForms())
     {
-        SCOPED_TRACE(SrgbEncoderFormName(Form));
+        SCOPED_TRACE(Orv::Core::GetSimdFormName(Form));
         PIXMILL_EXPECT_BYTES_EQ(Expected.data(), EncodeWith(Form, Colors, NumColors).data(), Expected.size(), 4);
     }
 }
@@ -163,13 +163,13 @@ TEST_F(SrgbEncodeTest, EveryRunLengthAndStartWritesOnlyItsRun)
         // Each run starts further into the special patterns.
         const float* Colors = Inputs.data() + Count * 13;
         const std::vector<uint8> Expected =
-            EncodeWith(ESrgbEncoderForm::Scalar, reinterpret_cast<const FLinearColor*>(Colors), Count);
-        for (ESrgbEncoderForm Form : SimdEncoderForms())
+            EncodeWith(ESimdForm::Scalar, reinterpret_cast<const FLinearColor*>(Colors), Count);
+        for (ESimdForm Form : SimdForms())
         {
-            FScopedSrgbEncoderForm Scope(Form);
+            FScopedSimdForm Scope(Form);
             for (size_t Offset = 0; Offset < 4; ++Offset)
             {
-                SCOPED_TRACE(std::string(SrgbEncoderFormName(Form)) + " count " + std::to_string(Count) + " offset " +
+                SCOPED_TRACE(std::string(Orv::Core::GetSimdFormName(Form)) + " count " + std::to_string(Count) + " offset " +
                              std::to_string(Offset));
                 // Floats off their 16-byte grid, bytes off their 4-byte grid, guard bytes around.
                 std::vector<float> Source(Count * 4 + 4);

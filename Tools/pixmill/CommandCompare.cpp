@@ -1,0 +1,217 @@
+// pixmill compare: two textures of any containers, channel by channel, with cmp's exit status.
+#include "Commands.h"
+
+#include "FileIO.h"
+#include "FormatNames.h"
+#include "ImageComparison.h"
+#include "PngWriter.h"
+#include "TextureInput.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace Pixmill::Tool
+{
+namespace
+{
+constexpr FOptionSpec GOptions[] = {
+    {"--tolerance", "T", "largest difference still counted as equal (default 0: exactly equal)"},
+    {"--diff", "OUT.png", "write a heat map of the differences of mip 0 of element 0"},
+    {"--as-stored", nullptr, "compare values as stored even when the gamma spaces differ"},
+};
+
+// Exit status as cmp gives it: 0 equal, 1 different, 2 trouble.
+constexpr int ExitDiffer = 1;
+constexpr int ExitTrouble = 2;
+
+constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
+
+bool ParseTolerance(const std::string& Text, double& OutValue)
+{
+    if (Text.empty() || Text.size() > 64)
+    {
+        return false;
+    }
+    char* End = nullptr;
+    OutValue = std::strtod(Text.c_str(), &End);
+    return End == Text.c_str() + Text.size() && std::isfinite(OutValue) && OutValue >= 0.0;
+}
+
+std::string DescribeShape(const FTextureShape& Shape)
+{
+    std::string Text = DescribeSize(Shape.Width, Shape.Height, Shape.Depth);
+    Text += ", " + std::to_string(Shape.NumMips) + (Shape.NumMips == 1 ? " mip" : " mips");
+    Text += ", " + std::to_string(Shape.NumElements) + (Shape.NumElements == 1 ? " element" : " elements");
+    return Text;
+}
+
+bool SameShape(const FTextureShape& A, const FTextureShape& B)
+{
+    return A.Width == B.Width && A.Height == B.Height && A.Depth == B.Depth && A.NumMips == B.NumMips &&
+           A.NumElements == B.NumElements;
+}
+
+std::string DescribeFormat(const FMipImageSource& Source)
+{
+    return RawFormatName(Source.Format) + " " + GammaSpaceName(Source.GammaSpace);
+}
+
+std::string FormatNumber(double Value)
+{
+    if (std::isinf(Value))
+    {
+        return "inf";
+    }
+    char Text[32];
+    std::snprintf(Text, sizeof(Text), "%.6g", Value);
+    return Text;
+}
+
+std::string FormatColour(const FLinearColor& Color)
+{
+    return "(" + FormatNumber(Color.R) + ", " + FormatNumber(Color.G) + ", " + FormatNumber(Color.B) + ", " +
+           FormatNumber(Color.A) + ")";
+}
+
+std::string FormatReport(const FTextureInput& A, const FTextureInput& B, EComparedValues Values, uint32 NumMips,
+                         uint32 NumElements, double Tolerance, const FComparison& Result)
+{
+    std::string Text =
+        A.Path + " (" + DescribeFormat(A.Source) + ") against " + B.Path + " (" + DescribeFormat(B.Source) + ")\n";
+    Text += "  Compared:  " + std::to_string(NumMips * NumElements) +
+            (NumMips * NumElements == 1 ? " image" : " images") + " of " +
+            DescribeSize(A.Shape.Width, A.Shape.Height, A.Shape.Depth) + ", " +
+            (Values == EComparedValues::AsStored ? "values as stored" : "linear values") + "\n";
+    char Line[160];
+    std::snprintf(Line, sizeof(Line), "  %-9s %16s %16s %12s\n", "Channel", "Max difference", "RMSE", "PSNR (dB)");
+    Text += Line;
+    for (int Index = 0; Index < 4; ++Index)
+    {
+        std::snprintf(Line, sizeof(Line), "  %-9s %16s %16s %12s\n", ChannelNames[Index],
+                      FormatNumber(Result.MaxDifference[Index]).c_str(), FormatNumber(Result.Rmse(Index)).c_str(),
+                      FormatNumber(Result.Psnr(Index)).c_str());
+        Text += Line;
+    }
+    Text += "  Differing: " + std::to_string(Result.NumDifferingPixels) + " of " + std::to_string(Result.NumPixels) +
+            " pixels by more than " + FormatNumber(Tolerance) + "\n";
+    if (Result.bHasFirstDifference)
+    {
+        const FPixelPlace& Place = Result.FirstDifference;
+        Text += "  First:     element " + std::to_string(Place.Element) + ", mip " + std::to_string(Place.Mip) +
+                ", pixel (" + std::to_string(Place.X) + ", " + std::to_string(Place.Y) +
+                (A.Shape.Depth > 1 ? ", " + std::to_string(Place.Z) : std::string()) +
+                "): " + FormatColour(Result.FirstA) + " against " + FormatColour(Result.FirstB) + "\n";
+    }
+    Text += Result.NumDifferingPixels == 0 ? "  Result:    equal\n" : "  Result:    different\n";
+    return Text;
+}
+
+bool WriteHeatMap(const std::string& Path, const FHeatMap& Map)
+{
+    std::vector<uint8_t> Png;
+    std::string Reason;
+    if (!EncodePngRGBA8(Map.Pixels, Map.Width, Map.Height, Png, Reason) ||
+        !WriteFileAtomically(Path, Png.data(), Png.size(), Reason))
+    {
+        ReportProblem(Path, Reason);
+        return false;
+    }
+    return true;
+}
+
+EExitCode RunCompare(const FParsedArguments& Arguments)
+{
+    double Tolerance = 0.0;
+    if (Arguments.Has("--tolerance") && !ParseTolerance(Arguments.Get("--tolerance"), Tolerance))
+    {
+        ReportProblem("compare", "invalid --tolerance '" + Arguments.Get("--tolerance") +
+                                     "'; give a number from 0, such as 0.004");
+        return static_cast<EExitCode>(ExitTrouble);
+    }
+    FTextureInput A;
+    FTextureInput B;
+    if (!LoadTextureInput(Arguments.Positionals[0], A) || !LoadTextureInput(Arguments.Positionals[1], B))
+    {
+        return static_cast<EExitCode>(ExitTrouble);
+    }
+
+    // Every image when the shapes match; a one-image file against the first image of the other.
+    uint32 NumMips = A.Shape.NumMips;
+    uint32 NumElements = A.Shape.NumElements;
+    if (!SameShape(A.Shape, B.Shape))
+    {
+        const bool bOneAgainstFirst = (A.NumImages() == 1 || B.NumImages() == 1) && A.Shape.Width == B.Shape.Width &&
+                                      A.Shape.Height == B.Shape.Height && A.Shape.Depth == B.Shape.Depth;
+        if (!bOneAgainstFirst)
+        {
+            PrintText(A.Path + " (" + DescribeShape(A.Shape) + ") and " + B.Path + " (" + DescribeShape(B.Shape) +
+                      ") differ in shape\n");
+            return static_cast<EExitCode>(ExitDiffer);
+        }
+        const FTextureInput& Larger = A.NumImages() == 1 ? B : A;
+        ReportNote(Larger.Path, "has " + DescribeShape(Larger.Shape) + "; comparing mip 0 of element 0");
+        NumMips = 1;
+        NumElements = 1;
+    }
+
+    const EComparedValues Values =
+        Arguments.Has("--as-stored") ? EComparedValues::AsStored
+                                     : ChooseComparedValues(FImageInfo(1, 1, 1, A.Source.Format, A.Source.GammaSpace),
+                                                            FImageInfo(1, 1, 1, B.Source.Format, B.Source.GammaSpace));
+    const bool bHeatMap = Arguments.Has("--diff");
+    FComparison Result;
+    FHeatMap Map;
+    FImage ScratchA;
+    FImage ScratchB;
+    for (uint32 Element = 0; Element < NumElements; ++Element)
+    {
+        for (uint32 Mip = 0; Mip < NumMips; ++Mip)
+        {
+            const FImage* ImageA = A.GetImage(Element, Mip, ScratchA);
+            const FImage* ImageB = B.GetImage(Element, Mip, ScratchB);
+            if (ImageA == nullptr || ImageB == nullptr)
+            {
+                return static_cast<EExitCode>(ExitTrouble);
+            }
+            CompareImages(*ImageA, *ImageB, Values, Tolerance, Element, Mip, Result,
+                          bHeatMap && Element == 0 && Mip == 0 ? &Map : nullptr);
+        }
+    }
+    if (bHeatMap && !WriteHeatMap(Arguments.Get("--diff"), Map))
+    {
+        return static_cast<EExitCode>(ExitTrouble);
+    }
+    PrintText(FormatReport(A, B, Values, NumMips, NumElements, Tolerance, Result));
+    return Result.NumDifferingPixels == 0 ? EExitCode::Success : static_cast<EExitCode>(ExitDiffer);
+}
+} // namespace
+
+const FCommand& CompareCommand()
+{
+    static const FCommand Command = {
+        "compare",
+        "A B [--tolerance T] [--diff OUT.png] [--as-stored]",
+        "compare two textures of any containers channel by channel",
+        "Reads A and B (DDS, PNG, JPEG, TGA, BMP, HDR or EXR, in any pairing) and compares every mip of\n"
+        "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
+        "the other. Values are compared as stored (8- and 16-bit channels as fractions of their\n"
+        "largest code, so one 8-bit step is 1/255; floats as they are) when both carry the same\n"
+        "gamma space or --as-stored is given (a legacy DDS header, for one, cannot say sRGB), and\n"
+        "as linear values otherwise. Per channel it prints the largest absolute difference, the\n"
+        "RMSE and the PSNR (peak 1), then the number of pixels that differ by more than the\n"
+        "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
+        "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
+        "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
+        "slices of a volume are stacked top to bottom.\n"
+        "\n"
+        "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
+        "in shape), 2 when an input cannot be read or the command line is wrong.\n",
+        GOptions,
+        2,
+        2,
+        RunCompare,
+    };
+    return Command;
+}
+} // namespace Pixmill::Tool

@@ -1,0 +1,140 @@
+// Comparing two images channel by channel.
+#include "ImageComparison.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Pixmill::Tool
+{
+namespace
+{
+// Both images as RGBA32F values of the kind asked for. As stored, an 8-bit sRGB image is read as
+// if it were linear, which turns each code into code / 255 without decoding the curve.
+void ToComparedValues(const FImage& Image, EComparedValues Values, FImage& OutValues)
+{
+    FImageView View(Image, const_cast<uint8*>(Image.RawData.GetData()));
+    if (Values == EComparedValues::AsStored)
+    {
+        View.GammaSpace = EGammaSpace::Linear;
+    }
+    View.CopyTo(OutValues, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+}
+
+float Channel(const FLinearColor& Color, int Index)
+{
+    return Index == 0 ? Color.R : Index == 1 ? Color.G : Index == 2 ? Color.B : Color.A;
+}
+
+// Equal values (infinities of one sign among them) and two NaNs differ by 0; a NaN against a
+// number, or an infinity against anything else, by infinity.
+double Difference(float A, float B)
+{
+    if (A == B || (std::isnan(A) && std::isnan(B)))
+    {
+        return 0.0;
+    }
+    const double Value = std::fabs(static_cast<double>(A) - static_cast<double>(B));
+    return Value <= std::numeric_limits<double>::max() ? Value : std::numeric_limits<double>::infinity();
+}
+
+void HeatColour(double Fraction, uint8_t* Out)
+{
+    const double Level = 0.25 + 0.75 * Fraction;
+    const double Parts[3] = {Level * 3.0, Level * 3.0 - 1.0, Level * 3.0 - 2.0};
+    for (int Index = 0; Index < 3; ++Index)
+    {
+        Out[Index] = static_cast<uint8_t>(std::lround(std::clamp(Parts[Index], 0.0, 1.0) * 255.0));
+    }
+    Out[3] = 255;
+}
+} // namespace
+
+EComparedValues ChooseComparedValues(const FImageInfo& A, const FImageInfo& B)
+{
+    return A.GammaSpace == B.GammaSpace ? EComparedValues::AsStored : EComparedValues::Linear;
+}
+
+double FComparison::Rmse(int Channel) const
+{
+    return NumPixels == 0 ? 0.0 : std::sqrt(SumOfSquares[Channel] / static_cast<double>(NumPixels));
+}
+
+double FComparison::Psnr(int Channel) const
+{
+    const double Error = Rmse(Channel);
+    return Error == 0.0 ? std::numeric_limits<double>::infinity() : -20.0 * std::log10(Error);
+}
+
+void CompareImages(const FImage& A, const FImage& B, EComparedValues Values, double Tolerance, uint32 Element,
+                   uint32 Mip, FComparison& InOutComparison, FHeatMap* OutHeatMap)
+{
+    FImage ValuesA;
+    FImage ValuesB;
+    ToComparedValues(A, Values, ValuesA);
+    ToComparedValues(B, Values, ValuesB);
+    const TArrayView64<FLinearColor> PixelsA = ValuesA.AsRGBA32F();
+    const TArrayView64<FLinearColor> PixelsB = ValuesB.AsRGBA32F();
+    const int64 NumPixels = ValuesA.GetNumPixels();
+
+    std::vector<double> Largest;
+    if (OutHeatMap != nullptr)
+    {
+        Largest.resize(static_cast<size_t>(NumPixels));
+    }
+    double LargestOfPair = 0.0;
+    for (int64 Index = 0; Index < NumPixels; ++Index)
+    {
+        double PixelLargest = 0.0;
+        for (int ChannelIndex = 0; ChannelIndex < 4; ++ChannelIndex)
+        {
+            const double Value =
+                Difference(Channel(PixelsA[Index], ChannelIndex), Channel(PixelsB[Index], ChannelIndex));
+            InOutComparison.MaxDifference[ChannelIndex] = std::max(InOutComparison.MaxDifference[ChannelIndex], Value);
+            InOutComparison.SumOfSquares[ChannelIndex] += Value * Value;
+            PixelLargest = std::max(PixelLargest, Value);
+        }
+        if (PixelLargest > Tolerance)
+        {
+            ++InOutComparison.NumDifferingPixels;
+            if (!InOutComparison.bHasFirstDifference)
+            {
+                const int64 PerSlice = static_cast<int64>(A.SizeX) * A.SizeY;
+                InOutComparison.bHasFirstDifference = true;
+                InOutComparison.FirstDifference = {Element, Mip, static_cast<int32>(Index % A.SizeX),
+                                                   static_cast<int32>(Index % PerSlice / A.SizeX),
+                                                   static_cast<int32>(Index / PerSlice)};
+                InOutComparison.FirstA = PixelsA[Index];
+                InOutComparison.FirstB = PixelsB[Index];
+            }
+        }
+        if (OutHeatMap != nullptr)
+        {
+            Largest[static_cast<size_t>(Index)] = PixelLargest;
+            if (PixelLargest > Tolerance && std::isfinite(PixelLargest))
+            {
+                LargestOfPair = std::max(LargestOfPair, PixelLargest);
+            }
+        }
+    }
+    InOutComparison.NumPixels += NumPixels;
+
+    if (OutHeatMap != nullptr)
+    {
+        OutHeatMap->Width = static_cast<uint32>(A.SizeX);
+        OutHeatMap->Height = static_cast<uint32>(A.SizeY * A.NumSlices);
+        OutHeatMap->Pixels.assign(static_cast<size_t>(NumPixels) * 4, 0);
+        for (size_t Index = 0; Index < Largest.size(); ++Index)
+        {
+            uint8_t* Pixel = &OutHeatMap->Pixels[Index * 4];
+            Pixel[3] = 255;
+            if (Largest[Index] > Tolerance)
+            {
+                const double Fraction =
+                    std::isfinite(Largest[Index]) && LargestOfPair > 0.0 ? Largest[Index] / LargestOfPair : 1.0;
+                HeatColour(Fraction, Pixel);
+            }
+        }
+    }
+}
+} // namespace Pixmill::Tool
