@@ -215,7 +215,7 @@ TEST_F(ToolConvertTest, RefusedCombinations)
 }
 
 // A failed conversion leaves an existing output as it was; a good one onto its own input
-// replaces it.
+// replaces it when --overwrite allows it, and is refused without.
 TEST_F(ToolConvertTest, OutputsAreWrittenWholeOrNotAtAll)
 {
     const std::string Output = WriteScratch("out.dds", {'k', 'e', 'e', 'p'});
@@ -224,7 +224,10 @@ TEST_F(ToolConvertTest, OutputsAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(ReadFileBytes(Output), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
     const std::string InPlace = WriteScratch("gradient.dds", ReadFileBytes(SamplePath("Gradient.dds")));
-    const FRunResult Result = RunTool({"convert", InPlace, InPlace, "--format", "RGBA16F"});
+    ExpectOneProblemLine(RunTool({"convert", InPlace, InPlace, "--format", "RGBA16F"}), InPlace,
+                         "is an input of this command; give --overwrite to replace it");
+    EXPECT_EQ(ReadFileBytes(InPlace), ReadFileBytes(SamplePath("Gradient.dds")));
+    const FRunResult Result = RunTool({"convert", InPlace, InPlace, "--format", "RGBA16F", "--overwrite"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
     FParsedDDS Parsed;
     ASSERT_TRUE(ParseDDS(ReadFileBytes(InPlace), Parsed));

@@ -74,8 +74,22 @@ TEST_F(ToolInputErrorTest, BadFilesGiveOneLineForEveryCommand)
         SCOPED_TRACE(Case.Name);
         const std::string Path = WriteScratch(std::string(Case.Name) + ".dds", Case.Bytes);
         const std::string Output = Scratch("out.dds");
+        // With --json the failed file still gets its entry, with the problem the line names.
+        const FRunResult Json = RunTool({"info", "--json", Path});
+        EXPECT_EQ(Json.ExitCode, 1);
+        const std::vector<std::string> Lines = SplitLines(Json.Stderr);
+        ASSERT_EQ(Lines.size(), 1u) << Json.Stderr;
+        const std::string Prefix = "pixmill: " + Path + ": ";
+        ASSERT_EQ(Lines[0].compare(0, Prefix.size(), Prefix), 0) << Lines[0];
+        EXPECT_NE(Lines[0].find(Case.Reason), std::string::npos) << Lines[0];
+        std::string Escaped;
+        for (const char Character : Lines[0].substr(Prefix.size()))
+        {
+            Escaped += Character == '"' || Character == '\\' ? std::string("\\") + Character : std::string(1, Character);
+        }
+        EXPECT_EQ(Json.Stdout, "{\n  \"file\": \"" + Path + "\",\n  \"error\": \"" + Escaped + "\"\n}\n");
         for (const std::vector<std::string>& Arguments :
-             {std::vector<std::string>{"info", Path}, {"info", "--json", Path}, {"stats", Path},
+             {std::vector<std::string>{"info", Path}, {"stats", Path},
               {"convert", Path, Output, "--format", "RGBA16F"}, {"resize", Path, Output, "--size", "2x2"},
               {"preview", Path, Scratch("out.png")}})
         {

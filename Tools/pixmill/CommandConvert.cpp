@@ -15,7 +15,7 @@ using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
     {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
@@ -37,16 +37,12 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
-    EContainer Container = Input.Container;
-    if ((Arguments.Has("--to") || !Arguments.Has("--output-dir")) &&
-        !ChooseOutputContainer(Arguments, Pair.Output, Container))
+    EContainer Container = EContainer::DDS;
+    std::string Output;
+    if (!ChooseOutputFile(Arguments, Pair, Input.Container, Container, Output))
     {
         return false;
     }
-    // Under --output-dir an output keeps its input's name, with the extension of the container asked for.
-    const std::string Output = Arguments.Has("--output-dir") && Arguments.Has("--to")
-                                   ? ReplaceExtension(Pair.Output, ContainerExtension(Container))
-                                   : Pair.Output;
     return Mips.bWanted ? WriteTextureWithMips(Input, Output, Container, Options, Mips)
                         : WriteTexture(Input, Output, Container, Options);
 }
@@ -107,6 +103,7 @@ const FCommand& ConvertCommand()
         1,
         -1,
         RunConvert,
+        true,
     };
     return Command;
 }
