@@ -30,7 +30,7 @@ TEST_F(ToolResizeTest, FloatRowGrows)
         AppendF32(Pixels, Value);
     }
     FDdsHeader Header = LegacyHeader(2, 1, 1, LegacyFourCC(116));
-    const FParsedDDS Parsed = Resize(BuildDDS(Header, Pixels), {"--size", "4x1"});
+    const FParsedDDS Parsed = Resize(BuildDDS(Header, Pixels), {"--size", "4x1", "--filter", "bilinear"});
     EXPECT_EQ(Parsed.Header.Width, 4u);
     EXPECT_EQ(Parsed.Header.Height, 1u);
     EXPECT_EQ(Parsed.Header.PixelFormat.FourCC, 116u);
@@ -74,7 +74,8 @@ TEST_F(ToolResizeTest, VolumeSlicesResizedSeparately)
     FDdsHeader Header = LegacyHeader(2, 2, 1, LegacyMasks(0x20000, 8, 0xFF, 0, 0, 0));
     Header.Depth = 2;
     Header.Caps2 = 0x200000;
-    const FParsedDDS Parsed = Resize(BuildDDS(Header, {0, 255, 255, 0, 255, 0, 0, 255}), {"--size", "1x1"});
+    const FParsedDDS Parsed =
+        Resize(BuildDDS(Header, {0, 255, 255, 0, 255, 0, 0, 255}), {"--size", "1x1", "--filter", "bilinear"});
     EXPECT_EQ(Parsed.Header.Depth, 2u);
     EXPECT_EQ(Parsed.Header.Caps2, 0x200000u);
     EXPECT_EQ(Parsed.Data, (std::vector<uint8_t>{0, 255}));
@@ -92,7 +93,9 @@ TEST_F(ToolResizeTest, OneDimensionalNeedsHeightOne)
 }
 // 100000 x 100000 RGBA32F pixels are 160 GB. Under a 4 GiB address-space limit (whatever the
 // machine has) the allocation fails: the allocator's reason must reach standard error, not be
-// swallowed with the library's log lines, and no output may be left behind.
+// swallowed with the library's log lines, and no output may be left behind. (A memory budget
+// that lets the work through is given, or the estimate would refuse it first; the output is a
+// device, or reserving 160 GB of disk would fail first.)
 TEST_F(ToolResizeTest, TooLargeForMemoryPrintsTheAllocatorsReason)
 {
     if (PIXMILL_TEST_SANITIZED)
@@ -103,7 +106,7 @@ TEST_F(ToolResizeTest, TooLargeForMemoryPrintsTheAllocatorsReason)
     const std::string Input = WriteScratch("in.dds", BuildDDS(LegacyHeader(1, 1, 1, LegacyFourCC(116)), Pixels));
     const FRunResult Result =
         RunProgram("/bin/sh", {"-c", "ulimit -v 4194304 && exec \"$0\" \"$@\"", PIXMILL_TOOL, "resize", Input,
-                               Scratch("out.dds"), "--size", "100000x100000"});
+                               "/dev/null", "--size", "100000x100000", "--max-memory", "1T"});
     EXPECT_EQ(Result.ExitCode, 128 + 6) << Result.Stderr;
     EXPECT_NE(Result.Stderr.find("FMemory: out of memory allocating "), std::string::npos) << Result.Stderr;
     EXPECT_EQ(Result.Stdout, "");

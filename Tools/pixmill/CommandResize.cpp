@@ -1,7 +1,13 @@
-// pixmill resize: mip 0 of every array element resampled bilinearly to a new size, one mip out.
+// pixmill resize: mip 0 of every array element of a texture in any container resampled to a new size with a
+// chosen filter, one mip out.
 #include "Commands.h"
 
+#include "DdsInput.h"
+#include "DdsOutput.h"
+#include "FilterOptions.h"
 #include "FormatNames.h"
+#include "MemoryEstimate.h"
+#include "TextureOutput.h"
 
 #include <cstring>
 
@@ -14,9 +20,15 @@ using namespace Orv::DDS;
 constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
-    {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
+    {"--gamma", "G", GammaHelpForDDS},
+    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--all", nullptr, "one-image containers: write every element, each to its own file"},
+    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
+    {"--header", "H", "DDS header variant: auto (default), d3d9 or d3d10"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
+    {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
 };
 
 // The largest side a DDS file may have.
@@ -29,52 +41,94 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
            ParseNumber(Text.substr(Cross + 1), MaxSide, OutHeight) && OutWidth > 0 && OutHeight > 0;
 }
 
-bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t Width, uint32_t Height)
+// Input, output file (or one element's buffer for a stream), the copy of a source mip that needs
+// fixing, and what the resampler holds at once for one slice: the source in linear float, the
+// float result and the result in the output format.
+bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter,
+                    const FDDSInput& In, uint32_t Width, uint32_t Height)
 {
-    const FDDSFilePtr Source = LoadDDSFile(Pair.Input);
-    FMipImageSource SourceImages;
-    if (Source == nullptr || !PrepareMipImages(Pair.Input, *Source, SourceImages))
+    const FDDSFile& Header = *In.Header;
+    const FMipImageSource Source = PredictMipImageSource(Header);
+    const FOutputChoice Choice = ResolveOutputChoice(Request, Source);
+    const FDDSMip& Largest = In.Mips.front();
+    const uint64_t ElementBytes = ImageBytes(Width, Height, Header.Depth, Choice.Format);
+    const uint64_t OutputBytes = MultiplySaturating(ElementBytes, Header.ArraySize) + 148;
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize());
+    Estimate.Add(Pair.Output == "-" ? ElementBytes : OutputBytes);
+    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(Header, Source))
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
+    }
+    if (!Filter.bLibraryBilinear)
+    {
+        // The companion's own estimate of one element: its temporaries and its result.
+        const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
+                              static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
+        Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
+                                                       static_cast<int32>(Largest.Depth), Choice.Format, Filter.Options));
+        return CheckMemoryEstimate(Pair.Input, Estimate);
+    }
+    if (Source.Format != ERawImageFormat::RGBA32F)
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, 1, ERawImageFormat::RGBA32F));
+    }
+    if (Choice.Format != ERawImageFormat::RGBA32F)
+    {
+        Estimate.Add(ImageBytes(Width, Height, 1, ERawImageFormat::RGBA32F));
+    }
+    Estimate.Add(ImageBytes(Width, Height, 1, Choice.Format));
+    return CheckMemoryEstimate(Pair.Input, Estimate);
+}
+
+bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, const FTextureOutputOptions& Options,
+               const FResizeFilter& Filter, uint32_t Width, uint32_t Height)
+{
+    FTextureInput Input;
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FDDSInput& Opened) {
+            return EstimateResize(Pair, Options.Request, Filter, Opened, Width, Height);
+        }))
     {
         return false;
     }
-    if (Source->Dimension == 1 && Height != 1)
+    if (Input.Shape.Dimension == 1 && Height != 1)
     {
         ReportProblem(Pair.Input, "a 1D texture can only be resized to a height of 1");
         return false;
     }
-    FOutputChoice Choice;
-    if (!ChooseOutput(Pair.Output, Request, SourceImages, Choice))
+    EContainer Container = EContainer::DDS;
+    std::string OutputPath;
+    if (!ChooseOutputFile(Arguments, Pair, Input.Container, Container, OutputPath))
     {
         return false;
     }
-    const FDDSFilePtr Output = CreateOutputFile(Pair.Output, Source->Dimension, Width, Height, Source->Depth, 1,
-                                                Source->ArraySize, Choice.DXGIFormat, Source->Flags & DDSFlagCubemap);
-    if (Output == nullptr)
+    FTextureShape Shape = Input.Shape;
+    Shape.Width = Width;
+    Shape.Height = Height;
+    Shape.NumMips = 1;
+    FTextureWriter Writer;
+    if (!Writer.Begin(OutputPath, Container, Shape, Input.Source, Options))
     {
         return false;
     }
-    // A volume's mip 0 has several depth slices; each is resampled on its own and the depth kept.
-    FImage SourceImage;
-    FImage ResizedSlice;
-    FImage Resized(static_cast<int32>(Width), static_cast<int32>(Height), static_cast<int32>(Source->Depth),
-                   Choice.Format, Choice.GammaSpace);
-    for (uint32 Element = 0; Element < Source->ArraySize; ++Element)
+    FImage Scratch;
+    FImage Made;
+    for (uint32 Element = 0; Element < Shape.NumElements; ++Element)
     {
-        const int32 MipIndex = static_cast<int32>(Element * Source->MipCount);
-        if (!ReadMipImage(Pair.Input, *Source, SourceImages, MipIndex, SourceImage))
+        FImageView SourceImage;
+        if (!Writer.Wants(Element, 0))
         {
+            continue;
+        }
+        if (!Input.GetView(Element, 0, Scratch, SourceImage) ||
+            !ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Writer.Format(), Writer.GammaSpace(), Made) ||
+            !Writer.Add(Element, 0, Made))
+        {
+            Writer.Finish();
             return false;
         }
-        for (int32 Slice = 0; Slice < SourceImage.NumSlices; ++Slice)
-        {
-            FPixmill::ResizeTo(SourceImage.GetSlice(Slice), ResizedSlice, static_cast<int32>(Width),
-                               static_cast<int32>(Height), Choice.Format, Choice.GammaSpace);
-            const FImageView Target = Resized.GetSlice(Slice);
-            std::memcpy(Target.RawData, ResizedSlice.RawData.GetData(), static_cast<size_t>(ResizedSlice.RawData.Num()));
-        }
-        Output->FillMip(Resized, static_cast<int32>(Element));
     }
-    return WriteDDSFile(Pair.Output, *Output, Request.Header);
+    return Writer.Finish();
 }
 
 EExitCode RunResize(const FParsedArguments& Arguments)
@@ -97,12 +151,19 @@ EExitCode RunResize(const FParsedArguments& Arguments)
                                     std::to_string(MaxSide));
         return EExitCode::InputProblem;
     }
-    FOutputRequest Request;
-    if (!ParseOutputRequest("resize", Arguments, Request))
+    FTextureOutputOptions Options;
+    if (!ParseOutputRequest("resize", Arguments, Options.Request) ||
+        !ParseImageFileOptions("resize", Arguments, Options))
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Width, Height); });
+    FResizeFilter Filter;
+    if (!ParseResizeFilter(Arguments, Filter))
+    {
+        return EExitCode::InputProblem;
+    }
+    return MakeEveryOutput(Pairs, "resizing",
+                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Filter, Width, Height); });
 }
 } // namespace
 
@@ -110,17 +171,22 @@ const FCommand& ResizeCommand()
 {
     static const FCommand Command = {
         "resize",
-        "IN.dds OUT.dds --size WxH [--format RAW] [--gamma G] [--header H]\n"
-        "       pixmill resize IN.dds... --output-dir DIR --size WxH [...]",
-        "resample mip 0 of a DDS file to a new size",
-        "Resamples mip 0 of every array element (every depth slice of a volume) bilinearly, through\n"
-        "linear float, to the size asked for, and writes a DDS file with one mip, the same array\n"
-        "size, depth and cube flag. Format and gamma are chosen as for 'pixmill convert'. A cube\n"
-        "map must stay square.\n",
+        "IN OUT --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--to CONTAINER]\n"
+        "       pixmill resize IN... --output-dir DIR --size WxH [...]",
+        "resample mip 0 of a texture to a new size",
+        "Resamples mip 0 of every array element (every depth slice of a volume on its own) to the\n"
+        "size asked for, in linear light, with pixel centres aligned and the filter widened when\n"
+        "shrinking: Mitchell-Netravali's cubic (B = C = 1/3) unless --filter names another. The\n"
+        "library's bilinear resize (corner-aligned, no prefilter) is --filter bilinear. Input and\n"
+        "output may be any containers (the output's named by --to or by OUT's extension). A DDS\n"
+        "output has one mip, the same array size, depth and cube flag; the other containers take\n"
+        "element 0 (each element with --all), as 'pixmill convert' writes them. Format and gamma\n"
+        "are chosen as for 'pixmill convert'. A cube map must stay square.\n",
         GOptions,
         1,
         -1,
         RunResize,
+        true,
     };
     return Command;
 }

@@ -1,6 +1,7 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
@@ -65,11 +66,20 @@ EExitCode DescribeEveryFile(const FParsedArguments& Arguments, const char* Verb,
     {
         Progress.Begin(static_cast<int>(Index), Paths[Index]);
         std::string Text;
+        TakeLastProblem();
         const bool bOk = Describe(Paths[Index], bJson ? &Json : nullptr, Text);
         Progress.Clear();
         if (!bOk)
         {
             Result = Worse(Result, EExitCode::InputProblem);
+            if (bJson)
+            {
+                // Every input has its entry, so that a reader of the array can tell what failed.
+                Json.BeginObject();
+                Json.Key("file").String(Paths[Index]);
+                Json.Key("error").String(TakeLastProblem());
+                Json.EndObject();
+            }
         }
         else if (!bJson)
         {
@@ -106,6 +116,13 @@ EExitCode MakeEveryOutput(const std::vector<FInputOutput>& Pairs, const char* Ve
     return Result;
 }
 
+std::string ListWritableRawFormatNames()
+{
+    std::string Names = ListRawFormatNames();
+    const size_t Found = Names.find("BGRE8, ");
+    return Found == std::string::npos ? Names : Names.erase(Found, 7);
+}
+
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest)
 {
     OutRequest = FOutputRequest();
@@ -114,8 +131,11 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         ERawImageFormat::Type Format = ERawImageFormat::Invalid;
         if (!ParseRawFormat(Arguments.Get("--format"), Format))
         {
+            // BGRE8 is listed only where something can store it: no DDS format holds shared exponents.
+            const bool bImageFiles = std::string_view(Command) == "convert";
             ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; choose one of " +
-                                       ListRawFormatNames());
+                                       ListWritableRawFormatNames() +
+                                       (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : ""));
             return false;
         }
         OutRequest.Format = Format;
@@ -140,29 +160,41 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
     return true;
 }
 
-bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
-                  FOutputChoice& OutChoice)
+FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImageSource& Source)
 {
-    OutChoice.Format = Request.Format.value_or(Source.Format);
+    FOutputChoice Choice;
+    Choice.Format = Request.Format.value_or(Source.Format);
     if (Request.GammaSpace.has_value())
     {
-        OutChoice.GammaSpace = *Request.GammaSpace;
+        Choice.GammaSpace = *Request.GammaSpace;
     }
-    else if (OutChoice.Format == ERawImageFormat::BGRA8)
+    else if (Choice.Format == ERawImageFormat::BGRA8)
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
-        OutChoice.GammaSpace = bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
+        const bool bGammaSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
+        Choice.GammaSpace = bGammaSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     else
     {
-        OutChoice.GammaSpace = EGammaSpace::Linear;
+        Choice.GammaSpace = EGammaSpace::Linear;
     }
-    if (OutChoice.GammaSpace == EGammaSpace::Pow22 && OutChoice.Format == ERawImageFormat::BGRA8)
+    if (Choice.GammaSpace == EGammaSpace::Pow22 && Choice.Format == ERawImageFormat::BGRA8)
+    {
+        Choice.GammaSpace = EGammaSpace::sRGB;
+    }
+    return Choice;
+}
+
+bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
+                  FOutputChoice& OutChoice)
+{
+    OutChoice = ResolveOutputChoice(Request, Source);
+    const bool bAskedPow22 = Request.GammaSpace == EGammaSpace::Pow22 ||
+                             (!Request.GammaSpace.has_value() && Source.GammaSpace == EGammaSpace::Pow22);
+    if (bAskedPow22 && OutChoice.Format == ERawImageFormat::BGRA8)
     {
         // A linear or sRGB source has no 2.2-power encoding to keep, and DDS has no form for
         // one: the library encodes such a request with the sRGB curve, and says so.
         ReportNote(Subject, "Pow22 is written as sRGB (DDS has no 2.2-power form)");
-        OutChoice.GammaSpace = EGammaSpace::sRGB;
     }
     return ChooseOutputFormat(Subject, OutChoice.Format, OutChoice.GammaSpace, OutChoice.DXGIFormat);
 }

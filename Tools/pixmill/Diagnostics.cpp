@@ -2,9 +2,11 @@
 #include "Diagnostics.h"
 
 #include "Logging.h"
+#include "Progress.h"
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace Pixmill::Tool
 {
@@ -18,6 +20,8 @@ struct FCapturedMessages
 namespace
 {
 bool GVerbose = false;
+bool GQuiet = false;
+std::string GLastProblem;
 
 void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /*Verbosity*/, const char* Message)
 {
@@ -34,12 +38,24 @@ EExitCode Worse(EExitCode A, EExitCode B)
 
 void ReportProblem(std::string_view Subject, std::string_view Reason)
 {
+    GLastProblem = Reason;
+    EraseProgressLine();
     std::fprintf(stderr, "pixmill: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
                  static_cast<int>(Reason.size()), Reason.data());
 }
 
+std::string TakeLastProblem()
+{
+    return std::exchange(GLastProblem, std::string());
+}
+
 void ReportNote(std::string_view Subject, std::string_view Text)
 {
+    if (GQuiet)
+    {
+        return;
+    }
+    EraseProgressLine();
     std::fprintf(stderr, "pixmill: note: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
                  static_cast<int>(Text.size()), Text.data());
 }
@@ -60,6 +76,16 @@ void SetVerbose(bool bVerbose)
 bool IsVerbose()
 {
     return GVerbose;
+}
+
+void SetQuiet(bool bQuiet)
+{
+    GQuiet = bQuiet;
+}
+
+bool IsQuiet()
+{
+    return GQuiet;
 }
 
 FLibraryLogCapture::FLibraryLogCapture()

@@ -4,6 +4,10 @@
 #include "FileIO.h"
 #include "FormatNames.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace Pixmill::Tool
 {
 namespace
@@ -48,8 +52,12 @@ bool ChooseImageFileOutput(const std::string& Path, EContainer Container, const 
 {
     if (!Request.Format.has_value() && !Request.GammaSpace.has_value())
     {
-        NearestImageFileFormat(Container, Source.Format, Source.GammaSpace, OutChoice.Format, OutChoice.GammaSpace);
-        return true;
+        if (StoredImageFileFormat(Container, Source.Format, Source.GammaSpace, OutChoice.Format, OutChoice.GammaSpace))
+        {
+            return true;
+        }
+        ReportProblem(Path, std::string(ContainerName(Container)) + " files cannot be written");
+        return false;
     }
     OutChoice.Format = Request.Format.value_or(Source.Format);
     OutChoice.GammaSpace = Request.GammaSpace.value_or(DefaultGamma(OutChoice.Format, Source));
@@ -79,8 +87,34 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
     {
         return true;
     }
+    // A name without an extension ("-", /dev/stdout, a pipe) gets DDS, the container of textures.
+    if (BaseName(Path).find('.') == std::string::npos)
+    {
+        OutContainer = EContainer::DDS;
+        return true;
+    }
     ReportProblem(Path, "cannot tell the container from the name; give --to with one of " + ListContainerNames());
     return false;
+}
+
+bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
+                      EContainer& OutContainer, std::string& OutPath)
+{
+    OutContainer = InputContainer;
+    OutPath = Pair.Output;
+    if (!Arguments.Has("--output-dir"))
+    {
+        return ChooseOutputContainer(Arguments, Pair.Output, OutContainer);
+    }
+    if (Arguments.Has("--to"))
+    {
+        if (!ChooseOutputContainer(Arguments, Pair.Output, OutContainer))
+        {
+            return false;
+        }
+        OutPath = ReplaceExtension(Pair.Output, ContainerExtension(OutContainer));
+    }
+    return true;
 }
 
 std::string NameOfEachImage(const std::string& Path, uint32 Element, uint32 Mip, int32 Slice)
@@ -109,7 +143,24 @@ bool ParseImageFileOptions(const char* Command, const FParsedArguments& Argument
                           "invalid --quality '" + Arguments.Get("--quality") + "'; give a number from 1 to 100");
             return false;
         }
-        InOutOptions.FileOptions.JpegQuality = static_cast<int>(Quality);
+        InOutOptions.FileOptions.JpegQuality = static_cast<int32>(Quality);
+    }
+    if (Arguments.Has("--compression"))
+    {
+        using Pixmill::Companion::EExrCompression;
+        static constexpr std::pair<const char*, EExrCompression> Names[] = {
+            {"none", EExrCompression::None}, {"rle", EExrCompression::RLE}, {"zips", EExrCompression::ZIPS},
+            {"zip", EExrCompression::ZIP},   {"piz", EExrCompression::PIZ},
+        };
+        const std::string Name = Arguments.Get("--compression");
+        const auto Found = std::find_if(std::begin(Names), std::end(Names),
+                                        [&Name](const auto& Entry) { return Name == Entry.first; });
+        if (Found == std::end(Names))
+        {
+            ReportProblem(Command, "unknown --compression '" + Name + "'; choose one of none, rle, zips, zip, piz");
+            return false;
+        }
+        InOutOptions.FileOptions.ExrCompression = Found->second;
     }
     return true;
 }
@@ -140,9 +191,10 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     {
         return false;
     }
-    File = CreateOutputFile(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
-                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0);
-    return File != nullptr;
+    DDSOutput = std::make_unique<FDDSOutput>();
+    return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
+                           Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
+                           Options.Request.Header);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
@@ -150,27 +202,39 @@ bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
     return Container == EContainer::DDS || Options.bAll || (Element == 0 && Mip == 0);
 }
 
-bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImage& Image)
+bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
 {
-    const FImage* Output = &Image;
+    if (Container == EContainer::DDS)
+    {
+        FImageView Target;
+        if (Element * Shape.NumMips + Mip != NumAdded++)
+        {
+            ReportProblem(Path, "internal error: mips given out of file order");
+            return false;
+        }
+        if (!DDSOutput->NextMip(Choice.Format, Choice.GammaSpace, Target))
+        {
+            DDSOutput->Finish(); // reports why the write failed, and leaves no file
+            return false;
+        }
+        // CopyImage copies bytes when the formats agree, and converts otherwise, as CopyTo would.
+        FPixmill::CopyImage(Image, Target);
+        return true;
+    }
+    FImageView Output = Image;
     if (Image.Format != Choice.Format || Image.GammaSpace != Choice.GammaSpace)
     {
         Image.CopyTo(Converted, Choice.Format, Choice.GammaSpace);
-        Output = &Converted;
-    }
-    if (Container == EContainer::DDS)
-    {
-        File->FillMip(*Output, static_cast<int32>(Element * Shape.NumMips + Mip));
-        return true;
+        Output = FImageView(Converted);
     }
     if (!Options.bAll)
     {
-        return WriteImageFile(Path, Output->GetSlice(0));
+        return WriteImageFile(Path, Output.GetSlice(0));
     }
-    for (int32 Slice = 0; Slice < Output->NumSlices; ++Slice)
+    for (int32 Slice = 0; Slice < Output.NumSlices; ++Slice)
     {
         const std::string FilePath = NameOfEachImage(Path, Element, Mip, Shape.Dimension == 3 ? Slice : -1);
-        if (!WriteImageFile(FilePath, Output->GetSlice(Slice)))
+        if (!WriteImageFile(FilePath, Output.GetSlice(Slice)))
         {
             return false;
         }
@@ -180,7 +244,7 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImage& Image)
 
 bool FTextureWriter::Finish()
 {
-    return File == nullptr || WriteDDSFile(Path, *File, Options.Request.Header);
+    return DDSOutput == nullptr || DDSOutput->Finish();
 }
 
 bool FTextureWriter::WriteImageFile(const std::string& FilePath, const FImageView& Slice)
@@ -216,8 +280,8 @@ bool WriteTexture(FTextureInput& Input, const std::string& Path, EContainer Cont
             {
                 continue;
             }
-            const FImage* Image = Input.GetImage(Element, Mip, Scratch);
-            if (Image == nullptr || !Writer.Add(Element, Mip, *Image))
+            FImageView Image;
+            if (!Input.GetView(Element, Mip, Scratch, Image) || !Writer.Add(Element, Mip, Image))
             {
                 return false;
             }

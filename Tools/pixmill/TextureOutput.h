@@ -3,17 +3,25 @@
 #pragma once
 
 #include "Commands.h"
+#include "DdsOutput.h"
 #include "ImageContainers.h"
 #include "ImageFileCodecs.h"
 #include "TextureInput.h"
 
+#include <memory>
 #include <string>
 
 namespace Pixmill::Tool
 {
-// --to when given, else the extension of Path. Reports (naming Path) and returns false when
-// neither names a container.
+// --to when given, else the extension of Path, else DDS for a name without an extension ("-").
+// Reports (naming Path) and returns false for an extension that names no container.
 bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string& Path, EContainer& OutContainer);
+
+// The container and file of an output made from an input of InputContainer: --to, else OUT's
+// extension; under --output-dir the input's container and name, with the extension of --to's
+// container when it is given. Reports and returns false when no container can be told.
+bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
+                      EContainer& OutContainer, std::string& OutPath);
 
 // The file that image (Element, Mip, Slice) of a texture goes to under --all: "sky.png" gives
 // "sky-e2-m0.png" for mip 0 of element 2, and "-z3" is added for depth slice 3 of a volume.
@@ -25,10 +33,10 @@ struct FTextureOutputOptions
     // One-image containers: write every mip of every element (and every slice of a volume), each
     // to its own file, instead of level 0 of element 0 (slice 0) alone.
     bool bAll = false;
-    FImageFileOptions FileOptions;
+    FImageWriteOptions FileOptions;
 };
 
-// --all and --quality, where the command has them. Reports and returns false for a bad value.
+// --all, --quality and --compression, where the command has them. Reports and returns false for a bad value.
 bool ParseImageFileOptions(const char* Command, const FParsedArguments& Arguments, FTextureOutputOptions& InOutOptions);
 
 // Takes the images of a texture, in any order, converts them to the chosen output format and
@@ -44,8 +52,10 @@ public:
     // Whether Add wants level Mip of Element (a one-image container without --all wants one).
     bool Wants(uint32 Element, uint32 Mip) const;
     // Image has the shape of that level; converted unless it is already in the output format.
-    bool Add(uint32 Element, uint32 Mip, const FImage& Image);
-    // Writes the DDS file; nothing for the other containers.
+    // A DDS file takes its mips in file order (element by element, largest level first), each
+    // converted straight into its place in the output.
+    bool Add(uint32 Element, uint32 Mip, const FImageView& Image);
+    // Puts the DDS file in place; nothing for the other containers.
     bool Finish();
 
     ERawImageFormat::Type Format() const { return Choice.Format; }
@@ -59,7 +69,8 @@ private:
     FTextureShape Shape;
     FTextureOutputOptions Options;
     FOutputChoice Choice;
-    FDDSFilePtr File;
+    std::unique_ptr<FDDSOutput> DDSOutput;
+    uint32 NumAdded = 0;
     FImage Converted;
 };
 

@@ -2,6 +2,7 @@
 #include "ImageParallelFor.h"
 #include "ParallelFor.h"
 #include "PixmillPrivate.h"
+#include "RawFormatTable.h"
 
 #include <atomic>
 #include <bit>
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 // 254.5 / 255: a float alpha above it quantises to 255 in 8 bits, so it counts as opaque.
 constexpr float OpaqueAlphaThreshold = std::bit_cast<float>(0x3F7F7F7Fu);
@@ -176,14 +177,12 @@ bool FPixmill::DetectAlphaChannel(const FImageView& InImage)
         PIXMILL_CHECK(SrcColorArray.Num() == NumTexels);
         return DetectInJobs(FRGBA32FAlphaScan{SrcColorArray.GetData()}, NumTexels, TexelsPerJob, NumJobs);
     }
-    case ERawImageFormat::G8:
-    case ERawImageFormat::BGRE8:
-    case ERawImageFormat::G16:
-    case ERawImageFormat::R16F:
-    case ERawImageFormat::R32F:
-        return false;
     default:
-        PIXMILL_CHECK(0);
+        // A format without alpha has nothing to detect; a value that is no format is a misuse.
+        if (Pixmill::Private::FindRawFormat(InImage.Format) == nullptr)
+        {
+            PIXMILL_CHECK(0);
+        }
         return false;
     }
 }
@@ -232,14 +231,12 @@ void FPixmill::SetAlphaOpaque(const FImageView& InImage)
         }
         break;
     }
-    case ERawImageFormat::G8:
-    case ERawImageFormat::BGRE8:
-    case ERawImageFormat::G16:
-    case ERawImageFormat::R16F:
-    case ERawImageFormat::R32F:
-        break;
     default:
-        PIXMILL_CHECK(0);
+        // A format without alpha is opaque already; a value that is no format is a misuse.
+        if (Pixmill::Private::FindRawFormat(InImage.Format) == nullptr)
+        {
+            PIXMILL_CHECK(0);
+        }
         break;
     }
 }

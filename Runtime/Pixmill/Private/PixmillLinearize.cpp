@@ -2,19 +2,20 @@
 // gamma space says the same, otherwise through the host's decoder for that encoding.
 #include "HalfRangeClamp.h"
 #include "ParallelFor.h"
-#include "PixelDecode.h"
+#include "Kernels/PixelDecode.h"
 #include "PixmillPrivate.h"
+#include "RawFormatTable.h"
 #include "TransferFunctions.h"
 
 #include <cstring>
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 using Orv::Color::EEncoding;
-using Pixmill::Decode::DivideBy255;
-using Pixmill::Decode::DivideBy65535;
+using Pixmill::Private::Decode::DivideBy255;
+using Pixmill::Private::Decode::DivideBy65535;
 
 constexpr uint8 FirstInvalidEncoding = static_cast<uint8>(EEncoding::Max);
 
@@ -82,10 +83,10 @@ struct FReadRGBA16F
     FLinearColor operator()(int64 Index) const
     {
         const FFloat16Color& Pixel = Pixels[Index];
-        return FLinearColor(Pixmill::Decode::HalfToFloatQuiet(Pixel.R.Encoded),
-                            Pixmill::Decode::HalfToFloatQuiet(Pixel.G.Encoded),
-                            Pixmill::Decode::HalfToFloatQuiet(Pixel.B.Encoded),
-                            Pixmill::Decode::HalfToFloatQuiet(Pixel.A.Encoded));
+        return FLinearColor(Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.R.Encoded),
+                            Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.G.Encoded),
+                            Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.B.Encoded),
+                            Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.A.Encoded));
     }
 };
 
@@ -101,7 +102,7 @@ struct FReadR16F
     const FFloat16* Pixels;
     FLinearColor operator()(int64 Index) const
     {
-        return FLinearColor(Pixmill::Decode::HalfToFloatKeepNaN(Pixels[Index].Encoded), 0.0f, 0.0f, 1.0f);
+        return FLinearColor(Pixmill::Private::Decode::HalfToFloatKeepNaN(Pixels[Index].Encoded), 0.0f, 0.0f, 1.0f);
     }
 };
 
@@ -123,7 +124,7 @@ void DecodeInJobs(const FLinearizeJobContext& Context, int32 NumJobs, ReadPixelT
                 Begin + Context.PixelsPerJob < Context.NumPixels ? Begin + Context.PixelsPerJob : Context.NumPixels;
             for (int64 Index = Begin; Index < End; ++Index)
             {
-                Context.DestPixels[Index] = Pixmill::HalfRange::ClampColor(Context.DecodeFunction(ReadPixel(Index)));
+                Context.DestPixels[Index] = Pixmill::Private::HalfRange::ClampColor(Context.DecodeFunction(ReadPixel(Index)));
             }
         },
         EParallelForFlags::Unbalanced);
@@ -163,7 +164,7 @@ void FImage::Linearize(uint8 SourceEncoding, FImage& DestImage) const
     PIXMILL_CHECK(SrcImage.SizeY == DestImage.SizeY);
     PIXMILL_CHECK(SrcImage.NumSlices == DestImage.NumSlices);
 
-    const bool bEightBitSource = SrcImage.Format == ERawImageFormat::G8 || SrcImage.Format == ERawImageFormat::BGRA8;
+    const bool bSourceCarriesGamma = Pixmill::Private::CarriesGamma(SrcImage.Format);
     if (SourceEncoding == static_cast<uint8>(EEncoding::None))
     {
         FPixmill::CopyImage(FImageView(SrcImage), FImageView(DestImage));
@@ -181,12 +182,12 @@ void FImage::Linearize(uint8 SourceEncoding, FImage& DestImage) const
         CopyAs(SrcImage, EGammaSpace::Linear, DestImage);
         return;
     }
-    if (SourceEncoding == static_cast<uint8>(EEncoding::Gamma22) && bEightBitSource)
+    if (SourceEncoding == static_cast<uint8>(EEncoding::Gamma22) && bSourceCarriesGamma)
     {
         CopyAs(SrcImage, EGammaSpace::Pow22, DestImage);
         return;
     }
-    if (SourceEncoding == static_cast<uint8>(EEncoding::sRGB) && bEightBitSource)
+    if (SourceEncoding == static_cast<uint8>(EEncoding::sRGB) && bSourceCarriesGamma)
     {
         CopyAs(SrcImage, EGammaSpace::sRGB, DestImage);
         return;
@@ -208,7 +209,7 @@ void FImage::Linearize(uint8 SourceEncoding, FImage& DestImage) const
     const FLinearizeJobContext Context{PixelsPerJob, NumPixels, DestImage.AsRGBA32F().GetData(), DecodeFunction};
     // The readers index the source by its description; storage that does not cover it (an image
     // whose fields were changed by hand) would be overrun.
-    const bool bKnownFormat = SrcImage.Format <= ERawImageFormat::R32F;
+    const bool bKnownFormat = Pixmill::Private::FindRawFormat(SrcImage.Format) != nullptr;
     if (!bKnownFormat || !PIXMILL_ENSURE(SrcImage.RawData.Num() >= SrcImage.GetImageSizeBytes()))
     {
         ClearPixels(DestImage);

@@ -1,13 +1,14 @@
 // The DXGI format catalogue: names, linear/sRGB twins, block layouts and the closest raw formats.
 #include "DDSPrivate.h"
+#include "RawFormatTable.h"
 
 #include <iterator>
 
 namespace
 {
 using Orv::DDS::EDXGIFormat;
-using Orv::DDS::Private::FClosestRawFormat;
-using Orv::DDS::Private::FDXGIFormatLayout;
+using Pixmill::Private::DDS::FClosestRawFormat;
+using Pixmill::Private::DDS::FDXGIFormatLayout;
 
 struct FDXGIFormatName
 {
@@ -321,7 +322,7 @@ int32 FindSRGBIndex(EDXGIFormat Format)
 }
 } // namespace
 
-const FDXGIFormatLayout* Orv::DDS::Private::FindFormatLayout(EDXGIFormat Format)
+const FDXGIFormatLayout* Pixmill::Private::DDS::FindFormatLayout(EDXGIFormat Format)
 {
     for (const FDXGIFormatLayout& Row : FormatLayouts)
     {
@@ -333,7 +334,7 @@ const FDXGIFormatLayout* Orv::DDS::Private::FindFormatLayout(EDXGIFormat Format)
     return nullptr;
 }
 
-const FClosestRawFormat* Orv::DDS::Private::FindClosestRawFormat(EDXGIFormat Format)
+const FClosestRawFormat* Pixmill::Private::DDS::FindClosestRawFormat(EDXGIFormat Format)
 {
     for (const FClosestRawFormat* Row = ClosestRawFormats; Row->Format != EDXGIFormat::UNKNOWN; ++Row)
     {
@@ -382,7 +383,7 @@ EDXGIFormat Orv::DDS::DXGIFormatAddSRGB(EDXGIFormat Format)
 
 ERawImageFormat::Type Orv::DDS::DXGIFormatGetClosestRawFormat(EDXGIFormat Format, bool* OutExact)
 {
-    const FClosestRawFormat* Row = Private::FindClosestRawFormat(Format);
+    const FClosestRawFormat* Row = Pixmill::Private::DDS::FindClosestRawFormat(Format);
     if (Row == nullptr)
     {
         return ERawImageFormat::Invalid;
@@ -396,37 +397,20 @@ ERawImageFormat::Type Orv::DDS::DXGIFormatGetClosestRawFormat(EDXGIFormat Format
 
 EDXGIFormat Orv::DDS::DXGIFormatFromRawFormat(ERawImageFormat::Type Format, EGammaSpace GammaSpace)
 {
-    switch (Format)
+    const Pixmill::Private::FRawFormatFacts* Facts = Pixmill::Private::FindRawFormat(Format);
+    if (Facts == nullptr)
     {
-    case ERawImageFormat::G8:
-        return EDXGIFormat::R8_UNORM;
-    case ERawImageFormat::BGRA8:
-        return GammaSpace == EGammaSpace::Linear ? EDXGIFormat::B8G8R8A8_UNORM : EDXGIFormat::B8G8R8A8_UNORM_SRGB;
-    case ERawImageFormat::BGRE8:
-        return EDXGIFormat::B8G8R8A8_UNORM;
-    case ERawImageFormat::RGBA16:
-        return EDXGIFormat::R16G16B16A16_UNORM;
-    case ERawImageFormat::RGBA16F:
-        return EDXGIFormat::R16G16B16A16_FLOAT;
-    case ERawImageFormat::RGBA32F:
-        return EDXGIFormat::R32G32B32A32_FLOAT;
-    case ERawImageFormat::G16:
-        return EDXGIFormat::R16_UNORM;
-    case ERawImageFormat::R16F:
-        return EDXGIFormat::R16_FLOAT;
-    case ERawImageFormat::R32F:
-        return EDXGIFormat::R32_FLOAT;
-    default:
         return EDXGIFormat::UNKNOWN;
     }
+    return GammaSpace == EGammaSpace::Linear ? Facts->DXGILinear : Facts->DXGIGamma;
 }
 
 int32 Orv::DDS::GetDDSHeaderMaximalSize()
 {
-    return static_cast<int32>(Private::DDSMaximalHeaderSize);
+    return static_cast<int32>(Pixmill::Private::DDS::DDSMaximalHeaderSize);
 }
 
 int32 Orv::DDS::GetDDSHeaderMinimalSize()
 {
-    return static_cast<int32>(Private::DDSMinimalHeaderSize);
+    return static_cast<int32>(Pixmill::Private::DDS::DDSMinimalHeaderSize);
 }
