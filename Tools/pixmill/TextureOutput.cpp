@@ -87,8 +87,34 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
     {
         return true;
     }
+    // A name without an extension ("-", /dev/stdout, a pipe) gets DDS, the container of textures.
+    if (BaseName(Path).find('.') == std::string::npos)
+    {
+        OutContainer = EContainer::DDS;
+        return true;
+    }
     ReportProblem(Path, "cannot tell the container from the name; give --to with one of " + ListContainerNames());
     return false;
+}
+
+bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
+                      EContainer& OutContainer, std::string& OutPath)
+{
+    OutContainer = InputContainer;
+    OutPath = Pair.Output;
+    if (!Arguments.Has("--output-dir"))
+    {
+        return ChooseOutputContainer(Arguments, Pair.Output, OutContainer);
+    }
+    if (Arguments.Has("--to"))
+    {
+        if (!ChooseOutputContainer(Arguments, Pair.Output, OutContainer))
+        {
+            return false;
+        }
+        OutPath = ReplaceExtension(Pair.Output, ContainerExtension(OutContainer));
+    }
+    return true;
 }
 
 std::string NameOfEachImage(const std::string& Path, uint32 Element, uint32 Mip, int32 Slice)
