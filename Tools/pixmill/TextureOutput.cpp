@@ -1,6 +1,7 @@
 // Writing textures to DDS and to the one-image containers.
 #include "TextureOutput.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 
@@ -39,9 +40,9 @@ FMipImageSource DDSHeldSource(const std::string& Path, const FMipImageSource& So
 // The gamma of an output whose format was asked for without --gamma: what convert does for DDS.
 EGammaSpace DefaultGamma(ERawImageFormat::Type Format, const FMipImageSource& Source)
 {
-    if (Format == ERawImageFormat::BGRA8 || Format == ERawImageFormat::G8)
+    if (Pixmill::Companion::RawFormatCanCarryGamma(Format, EGammaSpace::sRGB))
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
+        const bool bEightBitSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
         return bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     return EGammaSpace::Linear;
