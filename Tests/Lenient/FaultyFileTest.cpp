@@ -219,6 +219,18 @@ FMadeFile LegacyCubeWithTwoFaces()
     return File;
 }
 
+// One face bit, but all six faces: the strict reader's six faces stand.
+FMadeFile CubeWithOneFaceBitAndSixFaces()
+{
+    FMadeFile File = LegacyBGRA8(1, 1);
+    SetU32(File.Bytes, Offset::Caps2, 0x200 | 0x400);
+    for (int32 Face = 0; Face < 6; ++Face)
+    {
+        AddRecord(File, 4);
+    }
+    return File;
+}
+
 FMadeFile TextureToolSrgbFlag()
 {
     FMadeFile File = LegacyBGRA8(2, 1);
@@ -283,6 +295,7 @@ const FFaultyFile FaultyFiles[] = {
     {"dx10-array-cut-inside-last-element", DX10ArrayCutInsideLastElement, {R::MipChainCut}, {}, {2, 2, 2, 1, 1, 2, F::R8_UNORM, 0}, false},
     {"dx10-cube-array-cut-inside-second-cube", DX10CubeArrayCutInsideSecondCube, {R::ArrayCut}, {}, {2, 1, 1, 1, 1, 6, F::R8_UNORM, DDSFlagCubemap}, false},
     {"legacy-cube-with-two-faces", LegacyCubeWithTwoFaces, {R::PartialCube}, {}, {2, 2, 2, 1, 1, 2, F::B8G8R8A8_UNORM, Legacy2D}, false},
+    {"cube-with-one-face-bit-and-six-faces", CubeWithOneFaceBitAndSixFaces, {}, {}, {2, 1, 1, 1, 1, 6, F::B8G8R8A8_UNORM, Legacy2D | DDSFlagCubemap}, true},
     {"texture-tool-srgb-flag", TextureToolSrgbFlag, {}, {H::SRGBFlag}, {2, 2, 1, 1, 1, 1, F::B8G8R8A8_UNORM, Legacy2D}, true},
     {"dxt2-premultiplied", Dxt2Premultiplied, {}, {H::PremultipliedAlpha}, {2, 4, 4, 1, 1, 1, F::BC2_UNORM, Legacy2D}, true},
 };
