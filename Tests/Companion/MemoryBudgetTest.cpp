@@ -29,16 +29,16 @@ const FSizeCase GSizeCases[] = {
     {"100MB", true, 100000000},
     {"2GB", true, 2000000000},
     {"1T", true, 1099511627776},
-    {"0.3K", true, 307},        // 307.2, the fraction of a byte dropped
+    {"0.3K", true, 307}, // 307.2, the fraction of a byte dropped
     {".5M", true, 524288},
-    {"16EiB", false, 0},        // no such unit
+    {"16EiB", false, 0}, // no such unit
     {"18446744073709551615", true, 18446744073709551615ull},
     {"18446744073709551616", false, 0}, // one past 64 bits
     {"16777216T", false, 0},            // 2^64 bytes
     {"", false, 0},
     {"M", false, 0},
     {"1.", false, 0},
-    {"1.5", false, 0},  // half a byte
+    {"1.5", false, 0}, // half a byte
     {"-1G", false, 0},
     {"1 G", false, 0},
     {"1GX", false, 0},

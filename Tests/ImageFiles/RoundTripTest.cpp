@@ -55,9 +55,10 @@ struct FRoundTripRow
     ERawImageFormat::Type Format;
     EGammaSpace Gamma;
     bool bOpaque; // alpha forced to its maximum, which lets the writer drop the channel
+    EExrCompression Compression = EExrCompression::ZIP;
 };
 
-// Name, container, format, gamma, opaque.
+// Name, container, format, gamma, opaque[, EXR compression].
 const FRoundTripRow GRoundTrips[] = {
     {"PngG8sRGB", EImageContainer::PNG, ERawImageFormat::G8, EGammaSpace::sRGB, false},
     {"PngG8Linear", EImageContainer::PNG, ERawImageFormat::G8, EGammaSpace::Linear, false},
@@ -69,6 +70,31 @@ const FRoundTripRow GRoundTrips[] = {
     {"PngG16", EImageContainer::PNG, ERawImageFormat::G16, EGammaSpace::Linear, false},
     {"PngRgba16", EImageContainer::PNG, ERawImageFormat::RGBA16, EGammaSpace::Linear, false},
     {"PngRgba16Opaque", EImageContainer::PNG, ERawImageFormat::RGBA16, EGammaSpace::Linear, true},
+    {"TgaG8", EImageContainer::TGA, ERawImageFormat::G8, EGammaSpace::sRGB, false},
+    {"TgaBgra8", EImageContainer::TGA, ERawImageFormat::BGRA8, EGammaSpace::sRGB, false},
+    {"TgaBgra8Opaque", EImageContainer::TGA, ERawImageFormat::BGRA8, EGammaSpace::sRGB, true},
+    {"HdrBgre8", EImageContainer::HDR, ERawImageFormat::BGRE8, EGammaSpace::Linear, false},
+    {"ExrRgba16f", EImageContainer::EXR, ERawImageFormat::RGBA16F, EGammaSpace::Linear, false},
+    {"ExrRgba16fOpaque", EImageContainer::EXR, ERawImageFormat::RGBA16F, EGammaSpace::Linear, true},
+    {"ExrRgba16fNone", EImageContainer::EXR, ERawImageFormat::RGBA16F, EGammaSpace::Linear, false,
+     EExrCompression::None},
+    {"ExrRgba16fRle", EImageContainer::EXR, ERawImageFormat::RGBA16F, EGammaSpace::Linear, false, EExrCompression::RLE},
+    {"ExrRgba16fZips", EImageContainer::EXR, ERawImageFormat::RGBA16F, EGammaSpace::Linear, false,
+     EExrCompression::ZIPS},
+    {"ExrRgba16fPiz", EImageContainer::EXR, ERawImageFormat::RGBA16F, EGammaSpace::Linear, false, EExrCompression::PIZ},
+    {"ExrR16f", EImageContainer::EXR, ERawImageFormat::R16F, EGammaSpace::Linear, false},
+    {"ExrRgba32f", EImageContainer::EXR, ERawImageFormat::RGBA32F, EGammaSpace::Linear, false},
+    {"ExrRgba32fPiz", EImageContainer::EXR, ERawImageFormat::RGBA32F, EGammaSpace::Linear, false, EExrCompression::PIZ},
+    {"ExrR32f", EImageContainer::EXR, ERawImageFormat::R32F, EGammaSpace::Linear, false},
+    {"DdsG8", EImageContainer::DDS, ERawImageFormat::G8, EGammaSpace::Linear, false},
+    {"DdsBgra8sRGB", EImageContainer::DDS, ERawImageFormat::BGRA8, EGammaSpace::sRGB, false},
+    {"DdsBgra8Linear", EImageContainer::DDS, ERawImageFormat::BGRA8, EGammaSpace::Linear, false},
+    {"DdsRgba16", EImageContainer::DDS, ERawImageFormat::RGBA16, EGammaSpace::Linear, false},
+    {"DdsRgba16f", EImageContainer::DDS, ERawImageFormat::RGBA16F, EGammaSpace::Linear, false},
+    {"DdsRgba32f", EImageContainer::DDS, ERawImageFormat::RGBA32F, EGammaSpace::Linear, false},
+    {"DdsG16", EImageContainer::DDS, ERawImageFormat::G16, EGammaSpace::Linear, false},
+    {"DdsR16f", EImageContainer::DDS, ERawImageFormat::R16F, EGammaSpace::Linear, false},
+    {"DdsR32f", EImageContainer::DDS, ERawImageFormat::R32F, EGammaSpace::Linear, false},
 };
 
 class RoundTripTest : public PixmillTest::FHostTest, public ::testing::WithParamInterface<FRoundTripRow>
@@ -93,8 +119,11 @@ TEST_P(RoundTripTest, SameBytesFormatAndGamma)
     }
     std::vector<uint8> Bytes;
     std::string Error;
-    ASSERT_TRUE(WriteImage(Image, Row.Container, FImageWriteOptions(), Bytes, Error)) << Error;
-    EXPECT_EQ(DetectContainer(Bytes, ""), Row.Container);
+    FImageWriteOptions Options;
+    Options.ExrCompression = Row.Compression;
+    ASSERT_TRUE(WriteImage(Image, Row.Container, Options, Bytes, Error)) << Error;
+    // TGA has no signature: the name decides.
+    EXPECT_EQ(DetectContainer(Bytes, std::string("image.") + ContainerName(Row.Container)), Row.Container);
     FReadImageResult Result;
     ASSERT_TRUE(ReadImage(Bytes, Row.Container, FImageReadOptions(), Result, Error)) << Error;
     EXPECT_EQ(RawFormatName(Result.Image.Format), RawFormatName(Row.Format));

@@ -26,8 +26,11 @@ std::vector<uint8_t> NotADDSBytes()
 std::vector<FBadFileCase> BadFileCases()
 {
     return {
-        {"Empty", {}, "the file is truncated (TruncatedData)"},
-        {"ShorterThanHeader", std::vector<uint8_t>(127, 0), "the file is truncated (TruncatedData)"},
+        // Without the magic a file is not a DDS file, however short; with it, a short one is truncated.
+        {"Empty", {}, "not a DDS file (NotADDS)"},
+        {"ShorterThanHeader", std::vector<uint8_t>(127, 0), "not a DDS file (NotADDS)"},
+        {"ShortText", std::vector<uint8_t>(120, 'a'), "not a DDS file (NotADDS)"},
+        {"MagicThenNothing", {'D', 'D', 'S', ' ', 0, 0}, "the file is truncated (TruncatedData)"},
         {"WrongMagic", NotADDSBytes(), "not a DDS file (NotADDS)"},
         {"PixelsMissing", BuildDDS(LegacyHeader(2, 2, 1, BGRA8Masks), std::vector<uint8_t>(15, 0)),
          "the file is truncated (TruncatedData): Error reading texture data."},
@@ -124,7 +127,7 @@ TEST_F(ToolInputErrorTest, OtherInputsStillHandled)
     const std::string Bad = WriteScratch("bad.dds", std::vector<uint8_t>(10, 0));
     const FRunResult Result = RunTool({"info", SamplePath("Gradient.dds"), Bad, SamplePath("SkyCube.dds")});
     EXPECT_EQ(Result.ExitCode, 1);
-    EXPECT_EQ(Result.Stderr, "pixmill: " + Bad + ": the file is truncated (TruncatedData)\n");
+    EXPECT_EQ(Result.Stderr, "pixmill: " + Bad + ": not a DDS file (NotADDS)\n");
     EXPECT_NE(Result.Stdout.find("Gradient.dds\n"), std::string::npos);
     EXPECT_NE(Result.Stdout.find("SkyCube.dds\n"), std::string::npos);
 }

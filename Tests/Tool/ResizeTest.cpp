@@ -92,7 +92,9 @@ TEST_F(ToolResizeTest, OneDimensionalNeedsHeightOne)
 }
 // 100000 x 100000 RGBA32F pixels are 160 GB. Under a 4 GiB address-space limit (whatever the
 // machine has) the allocation fails: the allocator's reason must reach standard error, not be
-// swallowed with the library's log lines, and no output may be left behind.
+// swallowed with the library's log lines, and no output may be left behind. (A memory budget
+// that lets the work through is given, or the estimate would refuse it first; the output is a
+// device, or reserving 160 GB of disk would fail first.)
 TEST_F(ToolResizeTest, TooLargeForMemoryPrintsTheAllocatorsReason)
 {
     if (PIXMILL_TEST_SANITIZED)
@@ -103,7 +105,7 @@ TEST_F(ToolResizeTest, TooLargeForMemoryPrintsTheAllocatorsReason)
     const std::string Input = WriteScratch("in.dds", BuildDDS(LegacyHeader(1, 1, 1, LegacyFourCC(116)), Pixels));
     const FRunResult Result =
         RunProgram("/bin/sh", {"-c", "ulimit -v 4194304 && exec \"$0\" \"$@\"", PIXMILL_TOOL, "resize", Input,
-                               Scratch("out.dds"), "--size", "100000x100000"});
+                               "/dev/null", "--size", "100000x100000", "--max-memory", "1T"});
     EXPECT_EQ(Result.ExitCode, 128 + 6) << Result.Stderr;
     EXPECT_NE(Result.Stderr.find("FMemory: out of memory allocating "), std::string::npos) << Result.Stderr;
     EXPECT_EQ(Result.Stdout, "");

@@ -2,6 +2,7 @@
 // container.
 #include "Commands.h"
 
+#include "ConvertEstimate.h"
 #include "FileIO.h"
 #include "TextureOutput.h"
 
@@ -24,7 +25,8 @@ constexpr FOptionSpec GOptions[] = {
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FParsedArguments& Arguments)
 {
     FTextureInput Input;
-    if (!LoadTextureInput(Pair.Input, Input))
+    if (!LoadTextureInput(Pair.Input, Input,
+                          [&](const FDDSInput& Headers) { return EstimateConvert(Pair, Options.Request, Headers); }))
     {
         return false;
     }

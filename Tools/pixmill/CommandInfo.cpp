@@ -1,6 +1,7 @@
 // pixmill info: the shape, format, header variant, validation result and mip table of DDS files.
 #include "Commands.h"
 
+#include "DdsInput.h"
 #include "FormatNames.h"
 #include "Json.h"
 
@@ -59,8 +60,9 @@ const char* HeaderText(const FDDSFile& File)
     return (File.Flags & DDSFlagLegacyHeader) != 0 ? "d3d9" : "d3d10";
 }
 
-std::string FormatText(const std::string& Path, const FDDSFile& File)
+std::string FormatText(const std::string& Path, const FDDSInput& In)
 {
+    const FDDSFile& File = *In.Header;
     std::string ValidationMessage;
     const std::string Validation = ValidationText(File, ValidationMessage);
     char Line[512];
@@ -80,21 +82,22 @@ std::string FormatText(const std::string& Path, const FDDSFile& File)
     std::snprintf(Line, sizeof(Line), "    %5s %7s %5s %8s %8s %6s %10s %12s\n", "Index", "Element", "Level", "Width",
                   "Height", "Depth", "RowStride", "Bytes");
     Text += Line;
-    for (int32 Index = 0; Index < File.Mips.Num(); ++Index)
+    for (int32 Index = 0; Index < static_cast<int32>(In.Mips.size()); ++Index)
     {
-        const FDDSMip& Mip = File.Mips[Index];
+        const FDDSMip& Mip = In.Mips[static_cast<size_t>(Index)];
         std::snprintf(Line, sizeof(Line), "    %5d %7u %5u %8u %8u %6u %10" PRId64 " %12" PRId64 "\n", Index,
                       static_cast<uint32>(Index) / File.MipCount, static_cast<uint32>(Index) % File.MipCount, Mip.Width,
                       Mip.Height, Mip.Depth, Mip.RowStride, Mip.DataSize);
         Text += Line;
     }
-    std::snprintf(Line, sizeof(Line), "  Pixel data:  %" PRId64 " bytes\n", File.AllMipsData.Num());
+    std::snprintf(Line, sizeof(Line), "  Pixel data:  %" PRIu64 " bytes\n", In.PixelDataSize);
     Text += Line;
     return Text;
 }
 
-void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File)
+void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
 {
+    const FDDSFile& File = *In.Header;
     std::string ValidationMessage;
     const std::string Validation = ValidationText(File, ValidationMessage);
     Json.BeginObject();
@@ -119,12 +122,12 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File)
     {
         Json.Key("validationMessage").String(ValidationMessage);
     }
-    Json.Key("pixelDataBytes").Integer(File.AllMipsData.Num());
+    Json.Key("pixelDataBytes").Unsigned(In.PixelDataSize);
     Json.Key("mips");
     Json.BeginArray();
-    for (int32 Index = 0; Index < File.Mips.Num(); ++Index)
+    for (int32 Index = 0; Index < static_cast<int32>(In.Mips.size()); ++Index)
     {
-        const FDDSMip& Mip = File.Mips[Index];
+        const FDDSMip& Mip = In.Mips[static_cast<size_t>(Index)];
         Json.BeginObject();
         Json.Key("index").Integer(Index);
         Json.Key("element").Unsigned(static_cast<uint32>(Index) / File.MipCount);
@@ -144,18 +147,19 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File)
 EExitCode RunInfo(const FParsedArguments& Arguments)
 {
     return DescribeEveryFile(Arguments, "reading", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        const FDDSFilePtr File = LoadDDSFile(Path);
-        if (File == nullptr)
+        // The headers are all that is shown: the pixels are never read.
+        FDDSInput In;
+        if (!OpenDDSInput(Path, In) || !CheckDDSFileLength(In))
         {
             return false;
         }
         if (Json != nullptr)
         {
-            WriteJson(*Json, Path, *File);
+            WriteJson(*Json, Path, In);
         }
         else
         {
-            OutText = FormatText(Path, *File);
+            OutText = FormatText(Path, In);
         }
         return true;
     });

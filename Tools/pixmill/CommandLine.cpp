@@ -11,6 +11,9 @@ namespace
 constexpr FOptionSpec GCommonOptions[] = {
     {"--help", nullptr, "show this help and exit"},
     {"--verbose", nullptr, "show the library's own messages as they occur"},
+    {"--quiet", nullptr, "print no notes and no progress, only errors (and the results asked for)"},
+    {"--max-memory", "SIZE", "refuse work estimated to need more memory (512M, 2G, 1.5GiB; default: half of what is free)"},
+    {"--timeout", "SECONDS", "give up on a pipe or standard input that sends nothing for SECONDS (0.5, 10)"},
 };
 
 const FOptionSpec* FindOption(const FCommand& Command, const std::string& Name)

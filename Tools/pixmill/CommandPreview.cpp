@@ -1,8 +1,10 @@
 // pixmill preview: one mip (or a cube map's six faces as a cross) as an 8-bit sRGB PNG.
 #include "Commands.h"
 
+#include "DdsInput.h"
 #include "FileIO.h"
 #include "FormatNames.h"
+#include "MemoryEstimate.h"
 #include "PngWriter.h"
 
 #include <cstring>
@@ -58,16 +60,38 @@ struct FCanvas
 };
 
 // The mip in 8-bit sRGB: HDR values above 1 are clamped by the encoding.
-bool ReadDisplayImage(const std::string& Path, const FDDSFile& File, const FMipImageSource& Source, int32 MipIndex,
-                      FImage& OutImage)
+bool ReadDisplayImage(const FDDSInput& In, const FMipImageSource& Source, int32 MipIndex, FImage& OutImage)
 {
-    FImage Image;
-    if (!ReadMipImage(Path, File, Source, MipIndex, Image))
+    FImage Scratch;
+    FImageView Image;
+    if (!ViewMipImage(In.Input.GetPath(), *In.Header, Source, MipIndex, Scratch, Image))
     {
         return false;
     }
     Image.CopyTo(OutImage, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
     return true;
+}
+
+// Input, the copy of a mip that needs fixing, its conversion to 8-bit sRGB (with the
+// conversion's temporary), and the 8-bit canvas, its PNG and the output file, each at most
+// four bytes a pixel (a cross has twelve faces' cells).
+bool EstimatePreview(const std::string& Path, const FDDSInput& In, bool bCross)
+{
+    const FMipImageSource Source = PredictMipImageSource(*In.Header);
+    const FDDSMip& Largest = In.Mips.front();
+    const uint64_t NumPixels = MultiplySaturating(MultiplySaturating(Largest.Width, Largest.Height), Largest.Depth);
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize());
+    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(*In.Header, Source))
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
+    }
+    Estimate.Add(MultiplySaturating(NumPixels, 4));
+    Estimate.Add(CopyImageTemporaryBytes(Source.Format, Source.GammaSpace, ERawImageFormat::BGRA8, EGammaSpace::sRGB,
+                                         NumPixels));
+    const uint64_t CanvasBytes = MultiplySaturating(MultiplySaturating(Largest.Width, Largest.Height), bCross ? 48 : 4);
+    Estimate.Add(MultiplySaturating(CanvasBytes, 3));
+    return CheckMemoryEstimate(Path, Estimate);
 }
 
 bool ParseIndexOption(const FParsedArguments& Arguments, const char* Name, uint32& OutValue)
@@ -108,9 +132,14 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     const bool bCross = Arguments.Has("--cross");
     const bool bOpaque = Arguments.Has("--opaque");
 
-    const FDDSFilePtr File = LoadDDSFile(Path);
+    FDDSInput In;
     FMipImageSource Source;
-    if (File == nullptr || !PrepareMipImages(Path, *File, Source) || OutOfRange(Path, "mip", Level, File->MipCount, "mip"))
+    if (!LoadDDSInput(Path, In, Source, [&](const FDDSInput& Opened) { return EstimatePreview(Path, Opened, bCross); }))
+    {
+        return EExitCode::InputProblem;
+    }
+    const FDDSFile* File = In.Header.get();
+    if (OutOfRange(Path, "mip", Level, File->MipCount, "mip"))
     {
         return EExitCode::InputProblem;
     }
@@ -135,7 +164,7 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
         for (uint32 Face = 0; Face < 6; ++Face)
         {
             const int32 MipIndex = static_cast<int32>((Slice * 6 + Face) * File->MipCount + Level);
-            if (!ReadDisplayImage(Path, *File, Source, MipIndex, Display))
+            if (!ReadDisplayImage(In, Source, MipIndex, Display))
             {
                 return EExitCode::InputProblem;
             }
@@ -162,7 +191,7 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
         {
             return EExitCode::InputProblem;
         }
-        if (!ReadDisplayImage(Path, *File, Source, MipIndex, Display))
+        if (!ReadDisplayImage(In, Source, MipIndex, Display))
         {
             return EExitCode::InputProblem;
         }

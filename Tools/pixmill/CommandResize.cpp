@@ -1,7 +1,10 @@
 // pixmill resize: mip 0 of every array element resampled bilinearly to a new size, one mip out.
 #include "Commands.h"
 
+#include "DdsInput.h"
+#include "DdsOutput.h"
 #include "FormatNames.h"
+#include "MemoryEstimate.h"
 
 #include <cstring>
 
@@ -29,14 +32,48 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
            ParseNumber(Text.substr(Cross + 1), MaxSide, OutHeight) && OutWidth > 0 && OutHeight > 0;
 }
 
+// Input, output file (or one element's buffer for a stream), the copy of a source mip that needs
+// fixing, and what the resampler holds at once for one slice: the source in linear float, the
+// float result and the result in the output format.
+bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In, uint32_t Width,
+                    uint32_t Height)
+{
+    const FDDSFile& Header = *In.Header;
+    const FMipImageSource Source = PredictMipImageSource(Header);
+    const FOutputChoice Choice = ResolveOutputChoice(Request, Source);
+    const FDDSMip& Largest = In.Mips.front();
+    const uint64_t ElementBytes = ImageBytes(Width, Height, Header.Depth, Choice.Format);
+    const uint64_t OutputBytes = MultiplySaturating(ElementBytes, Header.ArraySize) + 148;
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize());
+    Estimate.Add(Pair.Output == "-" ? ElementBytes : OutputBytes);
+    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(Header, Source))
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
+    }
+    if (Source.Format != ERawImageFormat::RGBA32F)
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, 1, ERawImageFormat::RGBA32F));
+    }
+    if (Choice.Format != ERawImageFormat::RGBA32F)
+    {
+        Estimate.Add(ImageBytes(Width, Height, 1, ERawImageFormat::RGBA32F));
+    }
+    Estimate.Add(ImageBytes(Width, Height, 1, Choice.Format));
+    return CheckMemoryEstimate(Pair.Input, Estimate);
+}
+
 bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t Width, uint32_t Height)
 {
-    const FDDSFilePtr Source = LoadDDSFile(Pair.Input);
+    FDDSInput In;
     FMipImageSource SourceImages;
-    if (Source == nullptr || !PrepareMipImages(Pair.Input, *Source, SourceImages))
+    if (!LoadDDSInput(Pair.Input, In, SourceImages, [&](const FDDSInput& Opened) {
+            return EstimateResize(Pair, Request, Opened, Width, Height);
+        }))
     {
         return false;
     }
+    const FDDSFile* Source = In.Header.get();
     if (Source->Dimension == 1 && Height != 1)
     {
         ReportProblem(Pair.Input, "a 1D texture can only be resized to a height of 1");
@@ -47,23 +84,26 @@ bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t
     {
         return false;
     }
-    const FDDSFilePtr Output = CreateOutputFile(Pair.Output, Source->Dimension, Width, Height, Source->Depth, 1,
-                                                Source->ArraySize, Choice.DXGIFormat, Source->Flags & DDSFlagCubemap);
-    if (Output == nullptr)
+    FDDSOutput Output;
+    if (!Output.Open(Pair.Output, Source->Dimension, Width, Height, Source->Depth, 1, Source->ArraySize,
+                     Choice.DXGIFormat, Source->Flags & DDSFlagCubemap, Request.Header))
     {
         return false;
     }
     // A volume's mip 0 has several depth slices; each is resampled on its own and the depth kept.
-    FImage SourceImage;
+    FImage Scratch;
     FImage ResizedSlice;
-    FImage Resized(static_cast<int32>(Width), static_cast<int32>(Height), static_cast<int32>(Source->Depth),
-                   Choice.Format, Choice.GammaSpace);
     for (uint32 Element = 0; Element < Source->ArraySize; ++Element)
     {
-        const int32 MipIndex = static_cast<int32>(Element * Source->MipCount);
-        if (!ReadMipImage(Pair.Input, *Source, SourceImages, MipIndex, SourceImage))
+        FImageView SourceImage;
+        FImageView Resized;
+        if (!ViewMipImage(In.Input.GetPath(), *In.Header, SourceImages, static_cast<int32>(Element * Source->MipCount), Scratch, SourceImage))
         {
             return false;
+        }
+        if (!Output.NextMip(Choice.Format, Choice.GammaSpace, Resized))
+        {
+            break;
         }
         for (int32 Slice = 0; Slice < SourceImage.NumSlices; ++Slice)
         {
@@ -72,9 +112,8 @@ bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t
             const FImageView Target = Resized.GetSlice(Slice);
             std::memcpy(Target.RawData, ResizedSlice.RawData.GetData(), static_cast<size_t>(ResizedSlice.RawData.Num()));
         }
-        Output->FillMip(Resized, static_cast<int32>(Element));
     }
-    return WriteDDSFile(Pair.Output, *Output, Request.Header);
+    return Output.Finish();
 }
 
 EExitCode RunResize(const FParsedArguments& Arguments)

@@ -1,7 +1,9 @@
 // pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
 #include "Commands.h"
 
+#include "DdsInput.h"
 #include "FormatNames.h"
+#include "MemoryEstimate.h"
 #include "Json.h"
 
 #include <cstdio>
@@ -34,17 +36,30 @@ float Channel(const FLinearColor& Color, int Index)
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
-bool ComputeStats(const std::string& Path, FDDSFile& File, FMipImageSource& OutSource,
+// Input, the copy of mip 0 that needs fixing, and the minimum and maximum's linear float image.
+bool EstimateStats(const std::string& Path, const FDDSInput& In)
+{
+    const FMipImageSource Source = PredictMipImageSource(*In.Header);
+    const FDDSMip& Largest = In.Mips.front();
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize());
+    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(*In.Header, Source))
+    {
+        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
+    }
+    Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, ERawImageFormat::RGBA32F));
+    return CheckMemoryEstimate(Path, Estimate);
+}
+
+bool ComputeStats(const FDDSInput& In, const FMipImageSource& Source,
                   std::vector<FElementStats>& OutStats)
 {
-    if (!PrepareMipImages(Path, File, OutSource))
-    {
-        return false;
-    }
-    FImage Image;
+    const FDDSFile& File = *In.Header;
+    FImage Scratch;
     for (uint32 Element = 0; Element < File.ArraySize; ++Element)
     {
-        if (!ReadMipImage(Path, File, OutSource, static_cast<int32>(Element * File.MipCount), Image))
+        FImageView Image;
+        if (!ViewMipImage(In.Input.GetPath(), *In.Header, Source, static_cast<int32>(Element * File.MipCount), Scratch, Image))
         {
             return false;
         }
@@ -127,13 +142,15 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File,
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
     return DescribeEveryFile(Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        const FDDSFilePtr File = LoadDDSFile(Path);
+        FDDSInput In;
         FMipImageSource Source;
         std::vector<FElementStats> Stats;
-        if (File == nullptr || !ComputeStats(Path, *File, Source, Stats))
+        if (!LoadDDSInput(Path, In, Source, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
+            !ComputeStats(In, Source, Stats))
         {
             return false;
         }
+        const FDDSFile* File = In.Header.get();
         if (Json != nullptr)
         {
             WriteJson(*Json, Path, *File, Source, Stats);

@@ -67,6 +67,8 @@ struct FOutputChoice
     EGammaSpace GammaSpace = EGammaSpace::Linear;
     Orv::DDS::EDXGIFormat DXGIFormat = Orv::DDS::EDXGIFormat::UNKNOWN;
 };
+// The raw format and gamma space alone, without reports and without the DXGI format.
+FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImageSource& Source);
 bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
                   FOutputChoice& OutChoice);
 

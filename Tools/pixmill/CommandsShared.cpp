@@ -140,29 +140,41 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
     return true;
 }
 
-bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
-                  FOutputChoice& OutChoice)
+FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImageSource& Source)
 {
-    OutChoice.Format = Request.Format.value_or(Source.Format);
+    FOutputChoice Choice;
+    Choice.Format = Request.Format.value_or(Source.Format);
     if (Request.GammaSpace.has_value())
     {
-        OutChoice.GammaSpace = *Request.GammaSpace;
+        Choice.GammaSpace = *Request.GammaSpace;
     }
-    else if (OutChoice.Format == ERawImageFormat::BGRA8)
+    else if (Choice.Format == ERawImageFormat::BGRA8)
     {
         const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
-        OutChoice.GammaSpace = bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
+        Choice.GammaSpace = bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     else
     {
-        OutChoice.GammaSpace = EGammaSpace::Linear;
+        Choice.GammaSpace = EGammaSpace::Linear;
     }
-    if (OutChoice.GammaSpace == EGammaSpace::Pow22 && OutChoice.Format == ERawImageFormat::BGRA8)
+    if (Choice.GammaSpace == EGammaSpace::Pow22 && Choice.Format == ERawImageFormat::BGRA8)
+    {
+        Choice.GammaSpace = EGammaSpace::sRGB;
+    }
+    return Choice;
+}
+
+bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
+                  FOutputChoice& OutChoice)
+{
+    OutChoice = ResolveOutputChoice(Request, Source);
+    const bool bAskedPow22 = Request.GammaSpace == EGammaSpace::Pow22 ||
+                             (!Request.GammaSpace.has_value() && Source.GammaSpace == EGammaSpace::Pow22);
+    if (bAskedPow22 && OutChoice.Format == ERawImageFormat::BGRA8)
     {
         // A linear or sRGB source has no 2.2-power encoding to keep, and DDS has no form for
         // one: the library encodes such a request with the sRGB curve, and says so.
         ReportNote(Subject, "Pow22 is written as sRGB (DDS has no 2.2-power form)");
-        OutChoice.GammaSpace = EGammaSpace::sRGB;
     }
     return ChooseOutputFormat(Subject, OutChoice.Format, OutChoice.GammaSpace, OutChoice.DXGIFormat);
 }

@@ -2,7 +2,9 @@
 #include "DdsFiles.h"
 
 #include "DDSFormatChoice.h"
+#include "DdsInput.h"
 #include "Diagnostics.h"
+#include "MemoryEstimate.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 
@@ -26,14 +28,20 @@ std::string WithLibraryReason(std::string Reason, const std::string& LibraryMess
 
 FDDSFilePtr LoadDDSFile(const std::string& Path)
 {
-    std::vector<uint8_t> Bytes;
-    std::string Reason;
-    if (!ReadWholeFile(Path, Bytes, Reason))
+    // The headers first, then exactly the bytes they describe, if the input and the library's
+    // copy of its pixels fit the memory budget.
+    FDDSInput In;
+    if (!OpenDDSInput(Path, In) || !CheckDDSFileLength(In))
     {
-        ReportProblem(Path, "cannot read: " + Reason);
         return nullptr;
     }
-    return ParseDDSFile(Path, Bytes.data(), Bytes.size());
+    FMemoryEstimate Estimate;
+    Estimate.Add(In.DescribedSize()).Add(In.PixelDataSize);
+    if (!CheckMemoryEstimate(Path, Estimate) || !ReadDDSPixels(In))
+    {
+        return nullptr;
+    }
+    return ParseDDSFile(Path, In.Input.Data(), static_cast<size_t>(In.DescribedSize()));
 }
 
 FDDSFilePtr ParseDDSFile(const std::string& Path, const uint8_t* Data, size_t Size)

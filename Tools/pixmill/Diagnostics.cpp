@@ -18,6 +18,7 @@ struct FCapturedMessages
 namespace
 {
 bool GVerbose = false;
+bool GQuiet = false;
 
 void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /*Verbosity*/, const char* Message)
 {
@@ -40,6 +41,10 @@ void ReportProblem(std::string_view Subject, std::string_view Reason)
 
 void ReportNote(std::string_view Subject, std::string_view Text)
 {
+    if (GQuiet)
+    {
+        return;
+    }
     std::fprintf(stderr, "pixmill: note: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
                  static_cast<int>(Text.size()), Text.data());
 }
@@ -60,6 +65,16 @@ void SetVerbose(bool bVerbose)
 bool IsVerbose()
 {
     return GVerbose;
+}
+
+void SetQuiet(bool bQuiet)
+{
+    GQuiet = bQuiet;
+}
+
+bool IsQuiet()
+{
+    return GQuiet;
 }
 
 FLibraryLogCapture::FLibraryLogCapture()

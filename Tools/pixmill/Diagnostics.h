@@ -52,4 +52,7 @@ private:
 
 void SetVerbose(bool bVerbose);
 bool IsVerbose();
+// With quiet output notes and progress are not shown; problems still are.
+void SetQuiet(bool bQuiet);
+bool IsQuiet();
 } // namespace Pixmill::Tool

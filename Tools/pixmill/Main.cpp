@@ -1,5 +1,6 @@
 // The pixmill command: finds the command named by the first word and runs it.
 #include "Commands.h"
+#include "CommonOptions.h"
 #include "FileIO.h"
 
 #include <cstdio>
@@ -84,7 +85,11 @@ int main(int Argc, char** Argv)
             PrintText(FormatCommandHelp(*Command));
             return 0;
         }
-        SetVerbose(Arguments.Has("--verbose"));
+        const EExitCode OptionsResult = ApplyCommonOptions(Command->Name, Arguments);
+        if (OptionsResult != EExitCode::Success)
+        {
+            return static_cast<int>(OptionsResult);
+        }
         const EExitCode Result = Command->Run(Arguments);
         std::fflush(stdout);
         return static_cast<int>(Result);

@@ -1,13 +1,15 @@
 // Progress drawing: a carriage return, the text, and an erase-to-end-of-line escape.
 #include "Progress.h"
 
+#include "Diagnostics.h"
+
 #include <cstdio>
 #include <unistd.h>
 
 namespace Pixmill::Tool
 {
 FProgress::FProgress(int InTotal, const char* InVerb)
-    : Total(InTotal), Verb(InVerb), bShown(InTotal > 1 && isatty(STDERR_FILENO) == 1)
+    : Total(InTotal), Verb(InVerb), bShown(InTotal > 1 && !IsQuiet() && isatty(STDERR_FILENO) == 1)
 {
 }
 

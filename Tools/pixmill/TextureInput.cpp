@@ -5,6 +5,10 @@
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "ImageFileCodecs.h"
+#include "MemoryBudget.h"
+#include "MemoryEstimate.h"
+
+#include <algorithm>
 
 namespace Pixmill::Tool
 {
@@ -12,13 +16,33 @@ namespace
 {
 using namespace Orv::DDS;
 
-bool LoadDDSTexture(const std::string& Path, const std::vector<uint8_t>& Bytes, FTextureInput& Out)
+bool LoadDDSTexture(const std::string& Path, const FDDSEstimate& Estimate, FTextureInput& Out)
 {
-    Out.DDS = ParseDDSFile(Path, Bytes.data(), Bytes.size());
-    if (Out.DDS == nullptr)
+    FDDSInput& In = *Out.DDSInput;
+    if (!ParseDDSHeaders(In) || !CheckDDSFileLength(In))
     {
         return false;
     }
+    if (Estimate)
+    {
+        if (!Estimate(In))
+        {
+            return false;
+        }
+    }
+    else
+    {
+        FMemoryEstimate Held;
+        if (!CheckMemoryEstimate(Path, Held.Add(In.DescribedSize())))
+        {
+            return false;
+        }
+    }
+    if (!ReadDDSPixels(In))
+    {
+        return false;
+    }
+    Out.DDS = std::move(In.Header);
     const EDXGIFormat Stored = Out.DDS->DXGIFormat;
     if (!PrepareMipImages(Path, *Out.DDS, Out.Source))
     {
@@ -47,6 +71,16 @@ const FImage* FTextureInput::GetImage(uint32 Element, uint32 Mip, FImage& Scratc
     return ReadMipImage(Path, *DDS, Source, MipIndex, Scratch) ? &Scratch : nullptr;
 }
 
+bool FTextureInput::GetView(uint32 Element, uint32 Mip, FImage& Scratch, FImageView& OutView) const
+{
+    if (DDS == nullptr)
+    {
+        OutView = FImageView(Image);
+        return true;
+    }
+    return ViewMipImage(Path, *DDS, Source, static_cast<int32>(Element * Shape.NumMips + Mip), Scratch, OutView);
+}
+
 FImage FTextureInput::TakeImage()
 {
     FImage Taken;
@@ -54,23 +88,41 @@ FImage FTextureInput::TakeImage()
     return Taken;
 }
 
-bool LoadTextureInput(const std::string& Path, FTextureInput& Out)
+bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate)
 {
     Out = FTextureInput();
     Out.Path = Path;
-    std::vector<uint8_t> Bytes;
+    Out.DDSInput = std::make_unique<FDDSInput>();
+    FInputFile& Input = Out.DDSInput->Input;
     std::string Reason;
-    if (!ReadWholeFile(Path, Bytes, Reason))
+    // Enough to tell the container; a stream is never read past what its container needs.
+    if (!Input.Open(Path, Reason) || !Input.Read(16, Reason))
     {
         ReportProblem(Path, "cannot read: " + Reason);
         return false;
     }
-    Out.Container = IdentifyContainer(Bytes.data(), Bytes.size(), Path);
+    Out.Container = IdentifyContainer(Input.Data(), static_cast<size_t>(Input.Size()), Path);
     if (Out.Container == EContainer::DDS)
     {
-        return LoadDDSTexture(Path, Bytes, Out);
+        return LoadDDSTexture(Path, Estimate, Out);
     }
-    if (!DecodeImageFile(Path, Out.Container, Bytes.data(), Bytes.size(), Out.Image, Out.StoredAs))
+    // The codecs take whole files; a file larger than the budget is refused unread.
+    const uint64_t Budget = Pixmill::Companion::GetMemoryBudget();
+    if (!Input.Read(Input.IsStream() ? Budget + 1 : std::min(Input.FileSize(), Budget + 1), Reason))
+    {
+        ReportProblem(Path, "cannot read: " + Reason);
+        return false;
+    }
+    if (Input.Size() > Budget)
+    {
+        ReportProblem(Path, "needs more than the memory budget of " + Pixmill::Companion::FormatMemorySize(Budget) +
+                                " to read; --max-memory SIZE allows more");
+        return false;
+    }
+    const bool bDecoded =
+        DecodeImageFile(Path, Out.Container, Input.Data(), static_cast<size_t>(Input.Size()), Out.Image, Out.StoredAs);
+    Out.DDSInput.reset();
+    if (!bDecoded)
     {
         return false;
     }

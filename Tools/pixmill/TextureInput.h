@@ -3,13 +3,19 @@
 #pragma once
 
 #include "DdsFiles.h"
+#include "DdsInput.h"
 #include "ImageContainers.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Pixmill::Tool
 {
+// Judges a DDS input's work from its headers; reports and returns false when it does not fit.
+using FDDSEstimate = std::function<bool(const FDDSInput& Headers)>;
+
 // A one-image container gives a 2D texture of one element with one mip.
 struct FTextureShape
 {
@@ -34,26 +40,32 @@ public:
     // ("8-bit RGBA, sRGB") for the others.
     std::string StoredAs;
     // The parsed file, for a DDS input (after the in-place channel-order fixes); null otherwise.
+    // Its mips point into the input's bytes, which DDSInput keeps.
     FDDSFilePtr DDS;
+    std::unique_ptr<FDDSInput> DDSInput;
 
     int32 NumImages() const { return static_cast<int32>(Shape.NumMips * Shape.NumElements); }
 
     // The image of a level of an element: the held one for a one-image container, else the mip read
     // into Scratch. Reports and returns null when the mip cannot be taken.
     const FImage* GetImage(uint32 Element, uint32 Mip, FImage& Scratch) const;
+    // The same as a view: for DDS straight onto the input's bytes where they already are the image.
+    bool GetView(uint32 Element, uint32 Mip, FImage& Scratch, FImageView& OutView) const;
 
     // Gives up the held image of a one-image container (empty for DDS), sparing a copy when
     // nothing else needs it.
     FImage TakeImage();
 
 private:
-    friend bool LoadTextureInput(const std::string& Path, FTextureInput& Out);
+    friend bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate);
     FImage Image;
 };
 
 // Reads the file, tells its container from its bytes (and its name, for TGA), and decodes it.
+// A DDS file's headers are read first and Estimate (when given) judges the work against the
+// memory budget before the pixels are read; other files are read whole up to the budget.
 // Reports one line naming the file and the reason and returns false when it cannot.
-bool LoadTextureInput(const std::string& Path, FTextureInput& Out);
+bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate = nullptr);
 
 // "64 x 32", "64 x 32 x 8" for a volume.
 std::string DescribeSize(uint32 Width, uint32 Height, uint32 Depth);

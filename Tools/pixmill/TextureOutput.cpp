@@ -140,9 +140,10 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     {
         return false;
     }
-    File = CreateOutputFile(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
-                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0);
-    return File != nullptr;
+    DDSOutput = std::make_unique<FDDSOutput>();
+    return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
+                           Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
+                           Options.Request.Header);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
@@ -150,27 +151,39 @@ bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
     return Container == EContainer::DDS || Options.bAll || (Element == 0 && Mip == 0);
 }
 
-bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImage& Image)
+bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
 {
-    const FImage* Output = &Image;
+    if (Container == EContainer::DDS)
+    {
+        FImageView Target;
+        if (Element * Shape.NumMips + Mip != NumAdded++)
+        {
+            ReportProblem(Path, "internal error: mips given out of file order");
+            return false;
+        }
+        if (!DDSOutput->NextMip(Choice.Format, Choice.GammaSpace, Target))
+        {
+            DDSOutput->Finish(); // reports why the write failed, and leaves no file
+            return false;
+        }
+        // CopyImage copies bytes when the formats agree, and converts otherwise, as CopyTo would.
+        FPixmill::CopyImage(Image, Target);
+        return true;
+    }
+    FImageView Output = Image;
     if (Image.Format != Choice.Format || Image.GammaSpace != Choice.GammaSpace)
     {
         Image.CopyTo(Converted, Choice.Format, Choice.GammaSpace);
-        Output = &Converted;
-    }
-    if (Container == EContainer::DDS)
-    {
-        File->FillMip(*Output, static_cast<int32>(Element * Shape.NumMips + Mip));
-        return true;
+        Output = FImageView(Converted);
     }
     if (!Options.bAll)
     {
-        return WriteImageFile(Path, Output->GetSlice(0));
+        return WriteImageFile(Path, Output.GetSlice(0));
     }
-    for (int32 Slice = 0; Slice < Output->NumSlices; ++Slice)
+    for (int32 Slice = 0; Slice < Output.NumSlices; ++Slice)
     {
         const std::string FilePath = NameOfEachImage(Path, Element, Mip, Shape.Dimension == 3 ? Slice : -1);
-        if (!WriteImageFile(FilePath, Output->GetSlice(Slice)))
+        if (!WriteImageFile(FilePath, Output.GetSlice(Slice)))
         {
             return false;
         }
@@ -180,7 +193,7 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImage& Image)
 
 bool FTextureWriter::Finish()
 {
-    return File == nullptr || WriteDDSFile(Path, *File, Options.Request.Header);
+    return DDSOutput == nullptr || DDSOutput->Finish();
 }
 
 bool FTextureWriter::WriteImageFile(const std::string& FilePath, const FImageView& Slice)
@@ -216,8 +229,8 @@ bool WriteTexture(FTextureInput& Input, const std::string& Path, EContainer Cont
             {
                 continue;
             }
-            const FImage* Image = Input.GetImage(Element, Mip, Scratch);
-            if (Image == nullptr || !Writer.Add(Element, Mip, *Image))
+            FImageView Image;
+            if (!Input.GetView(Element, Mip, Scratch, Image) || !Writer.Add(Element, Mip, Image))
             {
                 return false;
             }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include "Commands.h"
+#include "DdsOutput.h"
 #include "ImageContainers.h"
 #include "ImageFileCodecs.h"
 #include "TextureInput.h"
 
+#include <memory>
 #include <string>
 
 namespace Pixmill::Tool
@@ -44,8 +46,10 @@ public:
     // Whether Add wants level Mip of Element (a one-image container without --all wants one).
     bool Wants(uint32 Element, uint32 Mip) const;
     // Image has the shape of that level; converted unless it is already in the output format.
-    bool Add(uint32 Element, uint32 Mip, const FImage& Image);
-    // Writes the DDS file; nothing for the other containers.
+    // A DDS file takes its mips in file order (element by element, largest level first), each
+    // converted straight into its place in the output.
+    bool Add(uint32 Element, uint32 Mip, const FImageView& Image);
+    // Puts the DDS file in place; nothing for the other containers.
     bool Finish();
 
     ERawImageFormat::Type Format() const { return Choice.Format; }
@@ -59,7 +63,8 @@ private:
     FTextureShape Shape;
     FTextureOutputOptions Options;
     FOutputChoice Choice;
-    FDDSFilePtr File;
+    std::unique_ptr<FDDSOutput> DDSOutput;
+    uint32 NumAdded = 0;
     FImage Converted;
 };
 

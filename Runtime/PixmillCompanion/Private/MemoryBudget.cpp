@@ -28,9 +28,9 @@ struct FUnit
 
 // Longer names first, so that "KiB" is not taken for "K" followed by junk.
 constexpr FUnit GUnits[] = {
-    {"KiB", 1ull << 10}, {"MiB", 1ull << 20}, {"GiB", 1ull << 30}, {"TiB", 1ull << 40},
+    {"KiB", 1ull << 10}, {"MiB", 1ull << 20}, {"GiB", 1ull << 30},   {"TiB", 1ull << 40},
     {"KB", 1000ull},     {"MB", 1000000ull},  {"GB", 1000000000ull}, {"TB", 1000000000000ull},
-    {"K", 1ull << 10},   {"M", 1ull << 20},   {"G", 1ull << 30},   {"T", 1ull << 40},
+    {"K", 1ull << 10},   {"M", 1ull << 20},   {"G", 1ull << 30},     {"T", 1ull << 40},
     {"B", 1ull},         {"", 1ull},
 };
 
@@ -107,7 +107,8 @@ std::string OwnCgroupPath(bool bUnified)
             continue;
         }
         const std::string Controllers = Line.substr(First + 1, Second - First - 1);
-        if ((bUnified && Controllers.empty()) || (!bUnified && ("," + Controllers + ",").find(",memory,") != std::string::npos))
+        if ((bUnified && Controllers.empty()) ||
+            (!bUnified && ("," + Controllers + ",").find(",memory,") != std::string::npos))
         {
             return Line.substr(Second + 1);
         }

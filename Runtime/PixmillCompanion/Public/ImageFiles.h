@@ -26,7 +26,8 @@
 //        half RGB, RGBA, Y, YA                 RGBA16F, Linear (Y copied to R, G and B)
 //        float or mixed RGB, RGBA, Y, YA       RGBA32F, Linear
 //        uint channels                         RGBA32F, Linear (exact below 2^24; noted otherwise)
-//   DDS  mip 0 of element 0, in the raw format that holds its DXGI format
+//   DDS  mip 0 of element 0 (all slices of a volume), in the raw format that holds its DXGI
+//        format (DDSMipImages.h)
 //
 // A missing alpha channel reads as opaque. The encoding a file states wins over the default:
 // PNG's sRGB chunk, then an ICC profile (taken as sRGB, noted), then gAMA; cHRM and EXR
@@ -35,6 +36,7 @@
 #pragma once
 
 #include "CompanionApi.h"
+#include "MemoryBudget.h"
 #include "Pixmill.h"
 
 #include <span>
@@ -109,8 +111,8 @@ struct FImageFileInfo
 struct FImageReadOptions
 {
     // A file whose header claims more than this for its decoded image (and the codec's working
-    // memory) is refused before decoding.
-    uint64 MaxMemoryBytes = uint64(4) << 30;
+    // memory) is refused before decoding. The process's budget (MemoryBudget.h) unless set.
+    uint64 MaxMemoryBytes = GetMemoryBudget();
 };
 
 struct FReadImageResult

@@ -25,9 +25,9 @@ PIXMILL_COMPANION_API std::string FormatMemorySize(uint64_t Bytes);
 // "no limit".
 struct FMemoryFacts
 {
-    uint64_t MemAvailable = 0;          // /proc/meminfo MemAvailable
-    uint64_t CgroupLimit = UINT64_MAX;  // memory.max (v2) or memory.limit_in_bytes (v1)
-    uint64_t CgroupUsage = 0;           // memory.current (v2) or memory.usage_in_bytes (v1)
+    uint64_t MemAvailable = 0;         // /proc/meminfo MemAvailable
+    uint64_t CgroupLimit = UINT64_MAX; // memory.max (v2) or memory.limit_in_bytes (v1)
+    uint64_t CgroupUsage = 0;          // memory.current (v2) or memory.usage_in_bytes (v1)
 };
 
 // MemAvailable from the text of /proc/meminfo, in bytes; 0 when the line is missing.

@@ -1,6 +1,7 @@
 // The container-independent half of image files: names, detection, the stored-format table, and
 // the dispatch of ReadImage, ReadImageInfo and WriteImage to the container's reader or writer.
 #include "ImageFilesPrivate.h"
+#include "MemoryBudget.h"
 #include "RawFormatNames.h"
 
 #include <strings.h>
@@ -147,8 +148,14 @@ bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGamm
     switch (Container)
     {
     case EImageContainer::DDS:
-        OutFormat = Format;
-        OutGamma = bEightBit && bKnownGamma ? Gamma : EGammaSpace::Linear;
+        // No DXGI format holds shared-exponent bytes (their values are exact in float) or grey
+        // with a gamma (its values are exact in BGRA8).
+        OutFormat = Format == ERawImageFormat::BGRE8                                ? ERawImageFormat::RGBA32F
+                    : Format == ERawImageFormat::G8 && Gamma != EGammaSpace::Linear ? ERawImageFormat::BGRA8
+                                                                                    : Format;
+        OutGamma = (OutFormat == ERawImageFormat::G8 || OutFormat == ERawImageFormat::BGRA8) && bKnownGamma
+                       ? Gamma
+                       : EGammaSpace::Linear;
         return true;
     case EImageContainer::PNG:
         // Eight bits keep any gamma in sRGB or gAMA chunks; sixteen are written as linear data;
@@ -316,28 +323,6 @@ bool WriteImage(const FImageView& Image, EImageContainer Container, const FImage
 
 namespace ImageFiles
 {
-std::string DescribeBytes(uint64 Bytes)
-{
-    char Text[64];
-    if (Bytes >= (uint64(1) << 30))
-    {
-        std::snprintf(Text, sizeof(Text), "%.1f GiB", static_cast<double>(Bytes) / static_cast<double>(1 << 30));
-    }
-    else if (Bytes >= (uint64(1) << 20))
-    {
-        std::snprintf(Text, sizeof(Text), "%.1f MiB", static_cast<double>(Bytes) / static_cast<double>(1 << 20));
-    }
-    else if (Bytes >= 1024)
-    {
-        std::snprintf(Text, sizeof(Text), "%.1f KiB", static_cast<double>(Bytes) / 1024.0);
-    }
-    else
-    {
-        std::snprintf(Text, sizeof(Text), "%llu bytes", static_cast<unsigned long long>(Bytes));
-    }
-    return Text;
-}
-
 bool CheckImageBudget(int64 SizeX, int64 SizeY, int64 BytesPerPixel, uint64 ExtraBytes, uint64 Budget,
                       std::string& OutError)
 {
@@ -357,7 +342,8 @@ bool CheckImageBudget(int64 SizeX, int64 SizeY, int64 BytesPerPixel, uint64 Extr
     {
         std::snprintf(Text, sizeof(Text), "image of %lld x %lld needs %s, more than the memory budget of %s",
                       static_cast<long long>(SizeX), static_cast<long long>(SizeY),
-                      bOverflow ? "more than 16 EiB" : DescribeBytes(Bytes).c_str(), DescribeBytes(Budget).c_str());
+                      bOverflow ? "more than 16 EiB" : FormatMemorySize(Bytes).c_str(),
+                      FormatMemorySize(Budget).c_str());
         OutError = Text;
         return false;
     }

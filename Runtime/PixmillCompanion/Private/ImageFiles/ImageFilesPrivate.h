@@ -46,9 +46,6 @@ bool ReadDds(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
 bool WriteDds(const FImageView& Image, const FImageWriteOptions& Options, std::vector<uint8>& OutBytes,
               std::string& OutError);
 
-// "1.5 GiB", "640 KiB", "12 bytes".
-std::string DescribeBytes(uint64 Bytes);
-
 // Refuses (with a sentence in OutError) a decode whose image of SizeX x SizeY pixels of
 // BytesPerPixel plus ExtraBytes of codec memory exceeds Budget, or whose sizes overflow.
 bool CheckImageBudget(int64 SizeX, int64 SizeY, int64 BytesPerPixel, uint64 ExtraBytes, uint64 Budget,

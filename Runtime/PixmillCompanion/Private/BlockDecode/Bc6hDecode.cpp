@@ -1,0 +1,155 @@
+// BC6H blocks (the BPTC float formats): mode, header layout, endpoint deltas, unquantisation,
+// interpolation and the final scaling into half-float bits.
+#include "BitReader.h"
+#include "BlockDecode.h"
+#include "BptcTables.h"
+
+namespace Pixmill::Companion
+{
+namespace
+{
+using namespace Bptc;
+
+int32 SignExtend(int32 Value, uint32 Bits)
+{
+    const int32 Shift = 32 - static_cast<int32>(Bits);
+    return static_cast<int32>(static_cast<uint32>(Value) << Shift) >> Shift;
+}
+
+// Endpoint value x of Bits bits into the 16-bit interpolation range (the specified unquantisation).
+int32 Unquantize(int32 Value, uint32 Bits, bool bSigned)
+{
+    if (!bSigned)
+    {
+        if (Bits >= 15 || Value == 0)
+        {
+            return Value;
+        }
+        if (Value == (1 << Bits) - 1)
+        {
+            return 0xFFFF;
+        }
+        return ((Value << 15) + 0x4000) >> (Bits - 1);
+    }
+    if (Bits >= 16)
+    {
+        return Value;
+    }
+    const bool bNegative = Value < 0;
+    const int32 Magnitude = bNegative ? -Value : Value;
+    int32 Result;
+    if (Magnitude == 0)
+    {
+        Result = 0;
+    }
+    else if (Magnitude >= (1 << (Bits - 1)) - 1)
+    {
+        Result = 0x7FFF;
+    }
+    else
+    {
+        Result = ((Magnitude << 15) + 0x4000) >> (Bits - 1);
+    }
+    return bNegative ? -Result : Result;
+}
+
+// The interpolated value scaled into half-float bits: by 31/64 unsigned; signed, the magnitude by
+// 31/32 with the sign bit set for negative values.
+uint16 FinishUnquantize(int32 Value, bool bSigned)
+{
+    if (!bSigned)
+    {
+        return static_cast<uint16>((Value * 31) >> 6);
+    }
+    if (Value < 0)
+    {
+        return static_cast<uint16>(0x8000 | (((-Value) * 31) >> 5));
+    }
+    return static_cast<uint16>((Value * 31) >> 5);
+}
+} // namespace
+
+void DecodeBC6HBlock(const uint8* Block, bool bSigned, FFloat16Color* OutTexels)
+{
+    constexpr FFloat16 One(0x3C00);
+    FBitReader Reader(Block);
+    uint32 ModeNumber = Reader.Read(2);
+    if (ModeNumber >= 2)
+    {
+        ModeNumber |= Reader.Read(3) << 2;
+    }
+    const FFloatMode& Mode = GFloatModes[ModeNumber];
+    if (Mode.NumRuns == 0)
+    {
+        for (int32 Texel = 0; Texel < 16; ++Texel)
+        {
+            OutTexels[Texel] = FFloat16Color{FFloat16(0), FFloat16(0), FFloat16(0), One};
+        }
+        return;
+    }
+
+    // Values[end * 3 + channel] for the ends e0..e3 (two per subset).
+    int32 Values[12] = {};
+    for (uint32 Run = 0; Run < Mode.NumRuns; ++Run)
+    {
+        const FHeaderRun& Header = Mode.Runs[Run];
+        for (uint32 Bit = 0; Bit < Header.Count; ++Bit)
+        {
+            const uint32 Target =
+                Header.Reversed != 0 ? uint32{Header.LowBit} + Header.Count - 1 - Bit : uint32{Header.LowBit} + Bit;
+            Values[Header.Value] |= static_cast<int32>(Reader.Read(1) << Target);
+        }
+    }
+    const uint32 Partition = Mode.NumSubsets == 2 ? Reader.Read(5) : 0;
+    const uint32 NumEnds = 2 * Mode.NumSubsets;
+    const uint32 EndpointBits = Mode.EndpointBits;
+
+    for (uint32 Channel = 0; Channel < 3; ++Channel)
+    {
+        if (bSigned)
+        {
+            Values[Channel] = SignExtend(Values[Channel], EndpointBits);
+        }
+        for (uint32 End = 1; End < NumEnds; ++End)
+        {
+            int32& Value = Values[End * 3 + Channel];
+            if (Mode.Transformed != 0)
+            {
+                Value = SignExtend(Value, Mode.DeltaBits[Channel]);
+                Value = (Values[Channel] + Value) & ((1 << EndpointBits) - 1);
+                if (bSigned)
+                {
+                    Value = SignExtend(Value, EndpointBits);
+                }
+            }
+            else if (bSigned)
+            {
+                Value = SignExtend(Value, EndpointBits);
+            }
+        }
+    }
+    for (uint32 Index = 0; Index < NumEnds * 3; ++Index)
+    {
+        Values[Index] = Unquantize(Values[Index], EndpointBits, bSigned);
+    }
+
+    const uint32 IndexBits = Mode.NumSubsets == 2 ? 3 : 4;
+    const uint8* Weights = IndexBits == 3 ? GWeights3 : GWeights4;
+    const uint32 Partitions = Mode.NumSubsets == 2 ? GPartitionsOfTwo[Partition] : 0;
+    const uint32 SecondAnchor = Mode.NumSubsets == 2 ? GAnchorsOfTwoSecond[Partition] : 16;
+    for (uint32 Texel = 0; Texel < 16; ++Texel)
+    {
+        const bool bAnchor = Texel == 0 || Texel == SecondAnchor;
+        const int32 Weight = Weights[Reader.Read(bAnchor ? IndexBits - 1 : IndexBits)];
+        const int32* E0 = &Values[((Partitions >> (2 * Texel)) & 3) * 6];
+        const int32* E1 = E0 + 3;
+        uint16 Channels[3];
+        for (uint32 Channel = 0; Channel < 3; ++Channel)
+        {
+            const int32 Blended = ((64 - Weight) * E0[Channel] + Weight * E1[Channel] + 32) >> 6;
+            Channels[Channel] = FinishUnquantize(Blended, bSigned);
+        }
+        OutTexels[Texel] = FFloat16Color{FFloat16(Channels[0]), FFloat16(Channels[1]), FFloat16(Channels[2]), One};
+    }
+}
+} // namespace Pixmill::Companion

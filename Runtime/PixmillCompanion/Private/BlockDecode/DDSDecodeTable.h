@@ -1,0 +1,30 @@
+// The table of DXGI formats the companion decodes: target raw format, gamma space and decoder of each.
+#pragma once
+
+#include "DDSFile.h"
+#include "PixelDecode.h"
+#include "Pixmill.h"
+
+namespace Pixmill::Companion
+{
+// Decodes one 4x4 block into 16 texels of the target format, row-major.
+using FBlockDecodeFunction = void (*)(const uint8* Block, uint8* OutTexels);
+
+struct FDecodeRow
+{
+    Orv::DDS::EDXGIFormat Format;
+    ERawImageFormat::Type Target;
+    EGammaSpace GammaSpace;
+    // Block formats: bytes per 4x4 block and the block decoder; others: bytes per pixel and the run decoder.
+    int32 StoredBytes;
+    FBlockDecodeFunction Block;
+    FPixelDecodeFunction Pixels;
+    const char* Mapping;
+};
+
+// The row of a format, or null when the format is not decoded.
+const FDecodeRow* FindDecodeRow(Orv::DDS::EDXGIFormat Format);
+
+// Why a format without a row is not decoded: "holds depth and stencil values, not colour" and the like.
+const char* DescribeUndecodedFormat(Orv::DDS::EDXGIFormat Format);
+} // namespace Pixmill::Companion

@@ -1,0 +1,203 @@
+// BC1, BC2, BC3 (S3TC) and BC4, BC5 (RGTC) blocks: palettes from two endpoints, texels by index.
+#include "BlockDecode.h"
+
+#include <cstring>
+
+namespace Pixmill::Companion
+{
+namespace
+{
+uint32 Load16(const uint8* Bytes)
+{
+    return static_cast<uint32>(Bytes[0]) | static_cast<uint32>(Bytes[1]) << 8;
+}
+
+uint32 Load32(const uint8* Bytes)
+{
+    uint32 Value;
+    std::memcpy(&Value, Bytes, 4);
+    return Value;
+}
+
+uint64 Load48(const uint8* Bytes)
+{
+    uint64 Value = 0;
+    for (int32 Index = 5; Index >= 0; --Index)
+    {
+        Value = Value << 8 | Bytes[Index];
+    }
+    return Value;
+}
+
+// round(255 * Numerator / Denominator), half up, for a channel of Bits bits: the real-valued blend of
+// endpoint values v / (2^Bits - 1) with weights summing to Weights, scaled to 8 bits and rounded once.
+// Exact in integers: 255 * Numerator / ((2^Bits - 1) * Weights). Ties occur only for the (c0 + c1) / 2
+// entry and round up.
+uint8 BlendTo8(uint32 Numerator, uint32 Bits, uint32 Weights)
+{
+    const uint32 Denominator = ((1u << Bits) - 1) * Weights;
+    return static_cast<uint8>((2 * 255 * Numerator + Denominator) / (2 * Denominator));
+}
+
+// The four palette entries of a BC1 colour block, alpha included.
+void MakeColorPalette(const uint8* Block, bool bAllowThreeColor, FColor* OutPalette)
+{
+    const uint32 C0 = Load16(Block);
+    const uint32 C1 = Load16(Block + 2);
+    const uint32 R0 = C0 >> 11, G0 = (C0 >> 5) & 63, B0 = C0 & 31;
+    const uint32 R1 = C1 >> 11, G1 = (C1 >> 5) & 63, B1 = C1 & 31;
+    OutPalette[0] = FColor(BlendTo8(R0, 5, 1), BlendTo8(G0, 6, 1), BlendTo8(B0, 5, 1), 255);
+    OutPalette[1] = FColor(BlendTo8(R1, 5, 1), BlendTo8(G1, 6, 1), BlendTo8(B1, 5, 1), 255);
+    if (C0 > C1 || !bAllowThreeColor)
+    {
+        OutPalette[2] =
+            FColor(BlendTo8(2 * R0 + R1, 5, 3), BlendTo8(2 * G0 + G1, 6, 3), BlendTo8(2 * B0 + B1, 5, 3), 255);
+        OutPalette[3] =
+            FColor(BlendTo8(R0 + 2 * R1, 5, 3), BlendTo8(G0 + 2 * G1, 6, 3), BlendTo8(B0 + 2 * B1, 5, 3), 255);
+    }
+    else
+    {
+        OutPalette[2] = FColor(BlendTo8(R0 + R1, 5, 2), BlendTo8(G0 + G1, 6, 2), BlendTo8(B0 + B1, 5, 2), 255);
+        OutPalette[3] = FColor(0, 0, 0, 0);
+    }
+}
+
+void DecodeColorBlock(const uint8* Block, bool bAllowThreeColor, FColor* OutTexels)
+{
+    FColor Palette[4];
+    MakeColorPalette(Block, bAllowThreeColor, Palette);
+    const uint32 Indices = Load32(Block + 4);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel] = Palette[(Indices >> (2 * Texel)) & 3];
+    }
+}
+
+// The eight values of an unsigned BC4 block: ((n - k) r0 + k r1) / n rounded half up (n = 7 or 5; no
+// ties can occur), exact in integers.
+void MakeUnormPalette(const uint8* Block, uint8* OutPalette)
+{
+    const uint32 R0 = Block[0];
+    const uint32 R1 = Block[1];
+    OutPalette[0] = static_cast<uint8>(R0);
+    OutPalette[1] = static_cast<uint8>(R1);
+    if (R0 > R1)
+    {
+        for (uint32 K = 1; K <= 6; ++K)
+        {
+            OutPalette[K + 1] = static_cast<uint8>((2 * ((7 - K) * R0 + K * R1) + 7) / 14);
+        }
+    }
+    else
+    {
+        for (uint32 K = 1; K <= 4; ++K)
+        {
+            OutPalette[K + 1] = static_cast<uint8>((2 * ((5 - K) * R0 + K * R1) + 5) / 10);
+        }
+        OutPalette[6] = 0;
+        OutPalette[7] = 255;
+    }
+}
+
+// The eight values of a signed BC4 block. Stored bytes are two's complement; -128 counts as -127. The
+// numerator in 127ths is an exact integer, so one binary32 division gives the correctly rounded value.
+void MakeSnormPalette(const uint8* Block, float* OutPalette)
+{
+    const int32 Stored0 = static_cast<int8>(Block[0]);
+    const int32 Stored1 = static_cast<int8>(Block[1]);
+    const int32 R0 = Stored0 < -127 ? -127 : Stored0;
+    const int32 R1 = Stored1 < -127 ? -127 : Stored1;
+    OutPalette[0] = static_cast<float>(R0) / 127.0f;
+    OutPalette[1] = static_cast<float>(R1) / 127.0f;
+    if (Stored0 > Stored1)
+    {
+        for (int32 K = 1; K <= 6; ++K)
+        {
+            OutPalette[K + 1] = static_cast<float>((7 - K) * R0 + K * R1) / (7.0f * 127.0f);
+        }
+    }
+    else
+    {
+        for (int32 K = 1; K <= 4; ++K)
+        {
+            OutPalette[K + 1] = static_cast<float>((5 - K) * R0 + K * R1) / (5.0f * 127.0f);
+        }
+        OutPalette[6] = -1.0f;
+        OutPalette[7] = 1.0f;
+    }
+}
+} // namespace
+
+void DecodeBC1Block(const uint8* Block, FColor* OutTexels)
+{
+    DecodeColorBlock(Block, true, OutTexels);
+}
+
+void DecodeBC2Block(const uint8* Block, FColor* OutTexels)
+{
+    DecodeColorBlock(Block + 8, false, OutTexels);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        const uint32 Alpha = (Block[Texel / 2] >> (4 * (Texel & 1))) & 15;
+        OutTexels[Texel].A = static_cast<uint8>(Alpha * 17);
+    }
+}
+
+void DecodeBC3Block(const uint8* Block, FColor* OutTexels)
+{
+    DecodeColorBlock(Block + 8, false, OutTexels);
+    uint8 Palette[8];
+    MakeUnormPalette(Block, Palette);
+    const uint64 Indices = Load48(Block + 2);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel].A = Palette[(Indices >> (3 * Texel)) & 7];
+    }
+}
+
+void DecodeBC4UnormBlock(const uint8* Block, uint8* OutTexels)
+{
+    uint8 Palette[8];
+    MakeUnormPalette(Block, Palette);
+    const uint64 Indices = Load48(Block + 2);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel] = Palette[(Indices >> (3 * Texel)) & 7];
+    }
+}
+
+void DecodeBC4SnormBlock(const uint8* Block, float* OutTexels)
+{
+    float Palette[8];
+    MakeSnormPalette(Block, Palette);
+    const uint64 Indices = Load48(Block + 2);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel] = Palette[(Indices >> (3 * Texel)) & 7];
+    }
+}
+
+void DecodeBC5UnormBlock(const uint8* Block, FColor* OutTexels)
+{
+    uint8 Red[16];
+    uint8 Green[16];
+    DecodeBC4UnormBlock(Block, Red);
+    DecodeBC4UnormBlock(Block + 8, Green);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel] = FColor(Red[Texel], Green[Texel], 0, 255);
+    }
+}
+
+void DecodeBC5SnormBlock(const uint8* Block, FLinearColor* OutTexels)
+{
+    float Red[16];
+    float Green[16];
+    DecodeBC4SnormBlock(Block, Red);
+    DecodeBC4SnormBlock(Block + 8, Green);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel] = FLinearColor(Red[Texel], Green[Texel], 0.0f, 1.0f);
+    }
+}
+} // namespace Pixmill::Companion

@@ -1,0 +1,574 @@
+// OpenEXR through the library's C core (OpenEXRCore), which reports errors by return value, takes
+// allocator hooks and reads from memory through a callback; the C++ interface throws and the
+// companion builds without exceptions. Reads the first part (scanline or tiled, level 0), writes
+// one scanline part.
+#include "ImageFilesPrivate.h"
+
+#include "Float16.h"
+
+#include <openexr.h>
+
+#include <cstdio>
+
+namespace Pixmill::Companion::ImageFiles
+{
+namespace
+{
+// The bytes of one file and the first error the library reported about them.
+struct FExrStream
+{
+    std::span<const uint8> Bytes;
+    std::vector<uint8>* Out = nullptr;
+    std::string Error;
+};
+
+int64_t ReadFromMemory(exr_const_context_t, void* User, void* Buffer, uint64_t Size, uint64_t Offset,
+                       exr_stream_error_func_ptr_t)
+{
+    const FExrStream& Stream = *static_cast<const FExrStream*>(User);
+    if (Offset >= Stream.Bytes.size())
+    {
+        return 0;
+    }
+    const uint64_t Count = std::min<uint64_t>(Size, Stream.Bytes.size() - Offset);
+    std::memcpy(Buffer, Stream.Bytes.data() + Offset, Count);
+    return static_cast<int64_t>(Count);
+}
+
+int64_t SizeOfMemory(exr_const_context_t, void* User)
+{
+    return static_cast<int64_t>(static_cast<const FExrStream*>(User)->Bytes.size());
+}
+
+int64_t WriteToMemory(exr_const_context_t, void* User, const void* Buffer, uint64_t Size, uint64_t Offset,
+                      exr_stream_error_func_ptr_t)
+{
+    std::vector<uint8>& Out = *static_cast<FExrStream*>(User)->Out;
+    if (Out.size() < Offset + Size)
+    {
+        Out.resize(Offset + Size);
+    }
+    std::memcpy(Out.data() + Offset, Buffer, Size);
+    return static_cast<int64_t>(Size);
+}
+
+void KeepFirstError(exr_const_context_t Context, exr_result_t, const char* Message)
+{
+    void* User = nullptr;
+    if (exr_get_user_data(Context, &User) == EXR_ERR_SUCCESS && User)
+    {
+        std::string& Error = static_cast<FExrStream*>(User)->Error;
+        if (Error.empty())
+        {
+            Error = Message;
+        }
+    }
+}
+
+exr_context_initializer_t MakeInitializer(FExrStream& Stream)
+{
+    exr_context_initializer_t Init = EXR_DEFAULT_CONTEXT_INITIALIZER;
+    Init.error_handler_fn = KeepFirstError;
+    Init.alloc_fn = CodecMalloc;
+    Init.free_fn = CodecFree;
+    Init.user_data = &Stream;
+    Init.read_fn = ReadFromMemory;
+    Init.size_fn = SizeOfMemory;
+    Init.write_fn = WriteToMemory;
+    return Init;
+}
+
+class FExrContext
+{
+public:
+    exr_context_t Ctx = nullptr;
+    FExrContext() = default;
+    ~FExrContext()
+    {
+        if (Ctx)
+        {
+            exr_finish(&Ctx);
+        }
+    }
+    FExrContext(const FExrContext&) = delete;
+    FExrContext& operator=(const FExrContext&) = delete;
+};
+
+bool Fail(exr_result_t Result, const FExrStream& Stream, std::string& OutError)
+{
+    OutError = Stream.Error.empty() ? exr_get_default_error_message(Result) : Stream.Error;
+    return false;
+}
+
+// Where each output channel comes from: an index into the part's channel list, or -1.
+struct FChannelPick
+{
+    int32 Source[4] = {-1, -1, -1, -1}; // R, G, B, A of the output pixel
+    bool bGrey = false;                 // Y goes to R, G and B
+    bool bHalf = true;                  // every picked channel is half
+    bool bUint = false;
+};
+
+bool PickChannels(const exr_attr_chlist_t& Channels, FChannelPick& Out, std::string& OutError)
+{
+    int32 Y = -1;
+    for (int32 Index = 0; Index < Channels.num_channels; ++Index)
+    {
+        const std::string_view Name(Channels.entries[Index].name.str,
+                                    static_cast<size_t>(Channels.entries[Index].name.length));
+        const int32 Slot = Name == "R" ? 0 : Name == "G" ? 1 : Name == "B" ? 2 : Name == "A" ? 3 : -1;
+        if (Slot >= 0)
+        {
+            Out.Source[Slot] = Index;
+        }
+        if (Name == "Y")
+        {
+            Y = Index;
+        }
+    }
+    if (Out.Source[0] < 0 && Out.Source[1] < 0 && Out.Source[2] < 0)
+    {
+        if (Y < 0)
+        {
+            std::string Names;
+            for (int32 Index = 0; Index < Channels.num_channels; ++Index)
+            {
+                Names += (Names.empty() ? "" : ", ") + std::string(Channels.entries[Index].name.str);
+            }
+            OutError = "no R, G, B or Y channel (the channels are " + (Names.empty() ? "none" : Names) + ")";
+            return false;
+        }
+        Out.Source[0] = Y;
+        Out.bGrey = true;
+    }
+    for (int32 Slot = 0; Slot < 4; ++Slot)
+    {
+        if (Out.Source[Slot] < 0)
+        {
+            continue;
+        }
+        const exr_attr_chlist_entry_t& Entry = Channels.entries[Out.Source[Slot]];
+        if (Entry.x_sampling != 1 || Entry.y_sampling != 1)
+        {
+            OutError = "subsampled channels are not supported";
+            return false;
+        }
+        Out.bHalf = Out.bHalf && Entry.pixel_type == EXR_PIXEL_HALF;
+        Out.bUint = Out.bUint || Entry.pixel_type == EXR_PIXEL_UINT;
+    }
+    return true;
+}
+
+std::string DescribeChannels(const FChannelPick& Pick)
+{
+    std::string Layout = Pick.bUint ? "uint " : Pick.bHalf ? "half " : "float ";
+    if (Pick.bGrey)
+    {
+        return Layout + (Pick.Source[3] >= 0 ? "YA" : "Y");
+    }
+    const char* Letters = "RGBA";
+    for (int32 Slot = 0; Slot < 4; ++Slot)
+    {
+        if (Pick.Source[Slot] >= 0)
+        {
+            Layout += Letters[Slot];
+        }
+    }
+    return Layout;
+}
+
+bool IsRedOnly(const FChannelPick& Pick)
+{
+    return !Pick.bGrey && Pick.Source[0] >= 0 && Pick.Source[1] < 0 && Pick.Source[2] < 0 && Pick.Source[3] < 0;
+}
+
+// Decodes one chunk (a band of scanlines or a tile) of Width x Height pixels at (X, Y) of the
+// data window into Staging (whole output pixels, rows packed), then copies its part inside the
+// display window into Image.
+struct FChunkTarget
+{
+    const FChannelPick* Pick;
+    int32 ChannelBytes;  // 2 or 4
+    int32 PixelChannels; // 1 or 4
+    exr_attr_box2i_t Display;
+    FImage* Image;
+    std::vector<uint8>* Staging;
+};
+
+bool DecodeChunk(exr_context_t Ctx, const exr_chunk_info_t& Chunk, int32 X, int32 Y, exr_decode_pipeline_t& Decoder,
+                 bool& bInitialised, const FChunkTarget& Target, const FExrStream& Stream, std::string& OutError)
+{
+    exr_result_t Result = bInitialised ? exr_decoding_update(Ctx, 0, &Chunk, &Decoder)
+                                       : exr_decoding_initialize(Ctx, 0, &Chunk, &Decoder);
+    if (Result != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    const int32 PixelBytes = Target.ChannelBytes * Target.PixelChannels;
+    const size_t StagingBytes = size_t(Chunk.width) * size_t(Chunk.height) * size_t(PixelBytes);
+    if (Target.Staging->size() < StagingBytes)
+    {
+        Target.Staging->resize(StagingBytes);
+    }
+    std::memset(Target.Staging->data(), 0, StagingBytes);
+    for (int16_t Index = 0; Index < Decoder.channel_count; ++Index)
+    {
+        exr_coding_channel_info_t& Channel = Decoder.channels[Index];
+        Channel.decode_to_ptr = nullptr;
+        for (int32 Slot = 0; Slot < Target.PixelChannels; ++Slot)
+        {
+            if (Target.Pick->Source[Slot] == Index)
+            {
+                Channel.decode_to_ptr = Target.Staging->data() + Slot * Target.ChannelBytes;
+                Channel.user_pixel_stride = PixelBytes;
+                Channel.user_line_stride = Chunk.width * PixelBytes;
+                Channel.user_bytes_per_element = static_cast<int16_t>(Target.ChannelBytes);
+                Channel.user_data_type = Target.ChannelBytes == 2 ? EXR_PIXEL_HALF : EXR_PIXEL_FLOAT;
+            }
+        }
+    }
+    // The routines depend on the output pointers, which differ for every chunk.
+    Result = exr_decoding_choose_default_routines(Ctx, 0, &Decoder);
+    bInitialised = true;
+    if (Result == EXR_ERR_SUCCESS)
+    {
+        Result = exr_decoding_run(Ctx, 0, &Decoder);
+    }
+    if (Result != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    // Fill what the file leaves out: alpha 1, and grey copied to green and blue.
+    const FChannelPick& Pick = *Target.Pick;
+    uint8* Staged = Target.Staging->data();
+    const size_t NumPixels = size_t(Chunk.width) * size_t(Chunk.height);
+    if (Target.PixelChannels == 4)
+    {
+        const float One = 1.0f;
+        const uint16 HalfOne = 0x3C00;
+        for (size_t Pixel = 0; Pixel < NumPixels; ++Pixel)
+        {
+            uint8* At = Staged + Pixel * size_t(PixelBytes);
+            const size_t Bytes = size_t(Target.ChannelBytes);
+            if (Pick.bGrey)
+            {
+                std::memcpy(At + Bytes, At, Bytes);
+                std::memcpy(At + 2 * Bytes, At, Bytes);
+            }
+            if (Pick.Source[3] < 0)
+            {
+                std::memcpy(At + 3 * Bytes, Bytes == 2 ? static_cast<const void*>(&HalfOne) : &One, Bytes);
+            }
+        }
+    }
+    // The intersection with the display window.
+    const int32 Left = std::max(X, Target.Display.min.x);
+    const int32 Right = std::min(X + Chunk.width - 1, Target.Display.max.x);
+    const int32 Top = std::max(Y, Target.Display.min.y);
+    const int32 Bottom = std::min(Y + Chunk.height - 1, Target.Display.max.y);
+    const int64 ImageWidth = Target.Image->SizeX;
+    for (int32 Row = Top; Row <= Bottom && Left <= Right; ++Row)
+    {
+        const uint8* From = Staged + (size_t(Row - Y) * size_t(Chunk.width) + size_t(Left - X)) * size_t(PixelBytes);
+        uint8* To = Target.Image->RawData.GetData() +
+                    ((Row - Target.Display.min.y) * ImageWidth + (Left - Target.Display.min.x)) * PixelBytes;
+        std::memcpy(To, From, size_t(Right - Left + 1) * size_t(PixelBytes));
+    }
+    return true;
+}
+
+bool SameBox(const exr_attr_box2i_t& A, const exr_attr_box2i_t& B)
+{
+    return A.min.x == B.min.x && A.min.y == B.min.y && A.max.x == B.max.x && A.max.y == B.max.y;
+}
+
+struct FDecoderScope
+{
+    exr_context_t Ctx;
+    exr_decode_pipeline_t& Decoder;
+    bool& bInitialised;
+    ~FDecoderScope()
+    {
+        if (bInitialised)
+        {
+            exr_decoding_destroy(Ctx, &Decoder);
+        }
+    }
+};
+} // namespace
+
+bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FReadImageResult& OutResult,
+             std::string& OutError)
+{
+    const FCodecBudgetScope BudgetScope(Budget);
+    FExrStream Stream;
+    Stream.Bytes = Bytes;
+    exr_context_initializer_t Init = MakeInitializer(Stream);
+    Init.write_fn = nullptr;
+    FExrContext Context;
+    exr_result_t Result = exr_start_read(&Context.Ctx, "memory", &Init);
+    if (Result != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    exr_context_t Ctx = Context.Ctx;
+    int NumParts = 0;
+    exr_storage_t Storage = EXR_STORAGE_SCANLINE;
+    const exr_attr_chlist_t* Channels = nullptr;
+    exr_attr_box2i_t Data = {}, Display = {};
+    if ((Result = exr_get_count(Ctx, &NumParts)) != EXR_ERR_SUCCESS ||
+        (Result = exr_get_storage(Ctx, 0, &Storage)) != EXR_ERR_SUCCESS ||
+        (Result = exr_get_channels(Ctx, 0, &Channels)) != EXR_ERR_SUCCESS ||
+        (Result = exr_get_data_window(Ctx, 0, &Data)) != EXR_ERR_SUCCESS ||
+        (Result = exr_get_display_window(Ctx, 0, &Display)) != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    FImageFileInfo& Info = OutResult.Info;
+    for (int Part = 1; Part < NumParts; ++Part)
+    {
+        const char* Name = nullptr;
+        exr_get_name(Ctx, Part, &Name);
+        Info.OtherParts.push_back(Name ? Name : "part " + std::to_string(Part));
+    }
+    if (Storage != EXR_STORAGE_SCANLINE && Storage != EXR_STORAGE_TILED)
+    {
+        OutError = "deep images are not supported";
+        return false;
+    }
+    FChannelPick Pick;
+    if (!PickChannels(*Channels, Pick, OutError))
+    {
+        return false;
+    }
+    exr_attr_chromaticities_t Chromaticities = {};
+    if (exr_attr_get_chromaticities(Ctx, 0, "chromaticities", &Chromaticities) == EXR_ERR_SUCCESS)
+    {
+        Info.bHasChromaticities = true;
+        Info.Chromaticities = {Chromaticities.red_x,   Chromaticities.red_y,  Chromaticities.green_x,
+                               Chromaticities.green_y, Chromaticities.blue_x, Chromaticities.blue_y,
+                               Chromaticities.white_x, Chromaticities.white_y};
+    }
+    const bool bRedOnly = IsRedOnly(Pick);
+    const ERawImageFormat::Type Format = bRedOnly ? (Pick.bHalf ? ERawImageFormat::R16F : ERawImageFormat::R32F)
+                                                  : (Pick.bHalf ? ERawImageFormat::RGBA16F : ERawImageFormat::RGBA32F);
+    const int64 Width = int64(Display.max.x) - Display.min.x + 1;
+    const int64 Height = int64(Display.max.y) - Display.min.y + 1;
+    Info.NumChannels = (Pick.bGrey ? 1 : (Pick.Source[0] >= 0) + (Pick.Source[1] >= 0) + (Pick.Source[2] >= 0)) +
+                       (Pick.Source[3] >= 0);
+    Info.BitsPerChannel = Pick.bHalf ? 16 : 32;
+    Info.bFloat = !Pick.bUint;
+    Info.Transfer = EFileTransfer::Linear;
+    Info.Layout = DescribeChannels(Pick) + (Storage == EXR_STORAGE_TILED ? ", tiled" : ", scanlines");
+    if (Width < 1 || Height < 1 || Width > 0x7fffffff || Height > 0x7fffffff)
+    {
+        OutError = "display window without pixels";
+        return false;
+    }
+    SetDecodedShape(OutResult, static_cast<int32>(Width), static_cast<int32>(Height), Format, EGammaSpace::Linear,
+                    !Pick.bUint);
+    if (Pick.bUint)
+    {
+        OutResult.Notes.push_back("uint channels are held as float: exact up to 16777216");
+    }
+    if (!SameBox(Data, Display))
+    {
+        OutResult.Notes.push_back("the data window differs from the display window; pixels outside the data "
+                                  "window are transparent black");
+    }
+    if (bHeaderOnly)
+    {
+        return true;
+    }
+    const int32 PixelChannels = bRedOnly ? 1 : 4;
+    const int32 ChannelBytes = Pick.bHalf ? 2 : 4;
+    if (!CheckImageBudget(Width, Height, PixelChannels * ChannelBytes, 0, Budget, OutError))
+    {
+        return false;
+    }
+    FImage Image(static_cast<int32>(Width), static_cast<int32>(Height), 1, Format, EGammaSpace::Linear);
+    if (!SameBox(Data, Display))
+    {
+        std::memset(Image.RawData.GetData(), 0, static_cast<size_t>(Image.RawData.Num()));
+    }
+    std::vector<uint8> Staging;
+    const FChunkTarget Target = {&Pick, ChannelBytes, PixelChannels, Display, &Image, &Staging};
+    exr_decode_pipeline_t Decoder = EXR_DECODE_PIPELINE_INITIALIZER;
+    bool bInitialised = false;
+    const FDecoderScope DecoderScope = {Ctx, Decoder, bInitialised};
+    exr_chunk_info_t Chunk = {};
+    if (Storage == EXR_STORAGE_SCANLINE)
+    {
+        int32_t LinesPerChunk = 0;
+        if ((Result = exr_get_scanlines_per_chunk(Ctx, 0, &LinesPerChunk)) != EXR_ERR_SUCCESS || LinesPerChunk < 1)
+        {
+            return Fail(Result, Stream, OutError);
+        }
+        for (int64 Y = Data.min.y; Y <= Data.max.y; Y += LinesPerChunk)
+        {
+            if ((Result = exr_read_scanline_chunk_info(Ctx, 0, static_cast<int>(Y), &Chunk)) != EXR_ERR_SUCCESS)
+            {
+                return Fail(Result, Stream, OutError);
+            }
+            if (!DecodeChunk(Ctx, Chunk, Data.min.x, Chunk.start_y, Decoder, bInitialised, Target, Stream, OutError))
+            {
+                return false;
+            }
+        }
+    }
+    else
+    {
+        uint32_t TileWidth = 0, TileHeight = 0;
+        exr_tile_level_mode_t Levels = EXR_TILE_ONE_LEVEL;
+        exr_tile_round_mode_t Round = EXR_TILE_ROUND_DOWN;
+        if ((Result = exr_get_tile_descriptor(Ctx, 0, &TileWidth, &TileHeight, &Levels, &Round)) != EXR_ERR_SUCCESS ||
+            TileWidth < 1 || TileHeight < 1)
+        {
+            return Fail(Result, Stream, OutError);
+        }
+        if (Levels != EXR_TILE_ONE_LEVEL)
+        {
+            OutResult.Notes.push_back("only the first of the file's mip levels is read");
+        }
+        const int64 DataWidth = int64(Data.max.x) - Data.min.x + 1;
+        const int64 DataHeight = int64(Data.max.y) - Data.min.y + 1;
+        for (int64 TileY = 0; TileY * TileHeight < DataHeight; ++TileY)
+        {
+            for (int64 TileX = 0; TileX * TileWidth < DataWidth; ++TileX)
+            {
+                if ((Result = exr_read_tile_chunk_info(Ctx, 0, static_cast<int>(TileX), static_cast<int>(TileY), 0, 0,
+                                                       &Chunk)) != EXR_ERR_SUCCESS)
+                {
+                    return Fail(Result, Stream, OutError);
+                }
+                const int32 X = static_cast<int32>(Data.min.x + TileX * TileWidth);
+                const int32 Y = static_cast<int32>(Data.min.y + TileY * TileHeight);
+                if (!DecodeChunk(Ctx, Chunk, X, Y, Decoder, bInitialised, Target, Stream, OutError))
+                {
+                    return false;
+                }
+            }
+        }
+    }
+    OutResult.Image.Swap(Image);
+    return true;
+}
+
+bool WriteExr(const FImageView& Image, const FImageWriteOptions& Options, std::vector<uint8>& OutBytes,
+              std::string& OutError)
+{
+    static constexpr exr_compression_t GCompressions[] = {
+        EXR_COMPRESSION_NONE, EXR_COMPRESSION_RLE, EXR_COMPRESSION_ZIPS, EXR_COMPRESSION_ZIP, EXR_COMPRESSION_PIZ};
+    const size_t CompressionIndex = static_cast<size_t>(Options.ExrCompression);
+    if (CompressionIndex >= sizeof(GCompressions) / sizeof(GCompressions[0]))
+    {
+        OutError = "unknown compression";
+        return false;
+    }
+    const bool bHalf = Image.Format == ERawImageFormat::RGBA16F || Image.Format == ERawImageFormat::R16F;
+    const bool bRedOnly = Image.Format == ERawImageFormat::R16F || Image.Format == ERawImageFormat::R32F;
+    const int32 ChannelBytes = bHalf ? 2 : 4;
+    const int32 PixelChannels = bRedOnly ? 1 : 4;
+    const int32 PixelBytes = ChannelBytes * PixelChannels;
+    const int64 NumPixels = Image.GetNumPixels();
+    // Alpha that is 1 everywhere is left out, as readers take a missing alpha for 1.
+    bool bOpaque = !bRedOnly;
+    for (int64 Pixel = 0; Pixel < NumPixels && bOpaque; ++Pixel)
+    {
+        const uint8* Alpha = static_cast<const uint8*>(Image.RawData) + Pixel * PixelBytes + 3 * ChannelBytes;
+        bOpaque = bHalf ? LoadLE16(Alpha) == 0x3C00 : LoadLE32(Alpha) == 0x3F800000u;
+    }
+
+    FExrStream Stream;
+    OutBytes.clear();
+    Stream.Out = &OutBytes;
+    exr_context_initializer_t Init = MakeInitializer(Stream);
+    Init.read_fn = nullptr;
+    Init.size_fn = nullptr;
+    FExrContext Context;
+    exr_result_t Result = exr_start_write(&Context.Ctx, "memory", EXR_WRITE_FILE_DIRECTLY, &Init);
+    int Part = 0;
+    exr_context_t Ctx = Context.Ctx;
+    const char* Names[] = {"R", "G", "B", "A"};
+    const int32 NumChannels = bRedOnly ? 1 : bOpaque ? 3 : 4;
+    if (Result == EXR_ERR_SUCCESS)
+    {
+        Result = exr_add_part(Ctx, nullptr, EXR_STORAGE_SCANLINE, &Part);
+    }
+    if (Result == EXR_ERR_SUCCESS)
+    {
+        Result =
+            exr_initialize_required_attr_simple(Ctx, Part, Image.SizeX, Image.SizeY, GCompressions[CompressionIndex]);
+    }
+    for (int32 Index = 0; Index < NumChannels && Result == EXR_ERR_SUCCESS; ++Index)
+    {
+        Result = exr_add_channel(Ctx, Part, Names[Index], bHalf ? EXR_PIXEL_HALF : EXR_PIXEL_FLOAT,
+                                 EXR_PERCEPTUALLY_LOGARITHMIC, 1, 1);
+    }
+    if (Result == EXR_ERR_SUCCESS)
+    {
+        Result = exr_write_header(Ctx);
+    }
+    int32_t LinesPerChunk = 0;
+    if (Result == EXR_ERR_SUCCESS)
+    {
+        Result = exr_get_scanlines_per_chunk(Ctx, Part, &LinesPerChunk);
+    }
+    if (Result != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    exr_encode_pipeline_t Encoder = {};
+    bool bInitialised = false;
+    for (int32 Y = 0; Y < Image.SizeY && Result == EXR_ERR_SUCCESS; Y += LinesPerChunk)
+    {
+        exr_chunk_info_t Chunk = {};
+        Result = exr_write_scanline_chunk_info(Ctx, Part, Y, &Chunk);
+        if (Result == EXR_ERR_SUCCESS)
+        {
+            Result = bInitialised ? exr_encoding_update(Ctx, Part, &Chunk, &Encoder)
+                                  : exr_encoding_initialize(Ctx, Part, &Chunk, &Encoder);
+        }
+        if (Result != EXR_ERR_SUCCESS)
+        {
+            break;
+        }
+        const uint8* Rows = static_cast<const uint8*>(Image.RawData) + int64(Y) * Image.SizeX * PixelBytes;
+        for (int16_t Index = 0; Index < Encoder.channel_count; ++Index)
+        {
+            exr_coding_channel_info_t& Channel = Encoder.channels[Index];
+            const std::string_view Name = Channel.channel_name;
+            const int32 Slot = Name == "R" ? 0 : Name == "G" ? 1 : Name == "B" ? 2 : 3;
+            Channel.encode_from_ptr = Rows + Slot * ChannelBytes;
+            Channel.user_pixel_stride = PixelBytes;
+            Channel.user_line_stride = Image.SizeX * PixelBytes;
+            Channel.user_bytes_per_element = static_cast<int16_t>(ChannelBytes);
+            Channel.user_data_type = bHalf ? EXR_PIXEL_HALF : EXR_PIXEL_FLOAT;
+        }
+        if (!bInitialised)
+        {
+            Result = exr_encoding_choose_default_routines(Ctx, Part, &Encoder);
+            bInitialised = true;
+        }
+        if (Result == EXR_ERR_SUCCESS)
+        {
+            Result = exr_encoding_run(Ctx, Part, &Encoder);
+        }
+    }
+    if (bInitialised)
+    {
+        exr_encoding_destroy(Ctx, &Encoder);
+    }
+    if (Result == EXR_ERR_SUCCESS)
+    {
+        // Finishing writes the chunk offset table.
+        Result = exr_finish(&Context.Ctx);
+        Context.Ctx = nullptr;
+    }
+    if (Result != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    return true;
+}
+} // namespace Pixmill::Companion::ImageFiles

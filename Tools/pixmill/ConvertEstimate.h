@@ -1,0 +1,13 @@
+// The peak memory of converting a DDS input, judged from its headers.
+#pragma once
+
+#include "Commands.h"
+#include "DdsInput.h"
+
+namespace Pixmill::Tool
+{
+// Input, output (the file, or one mip's buffer for a stream; for a one-image container the
+// converted image and its encoding), and for the largest mip the copy of a source that needs
+// fixing and the conversion's temporary. Reports and returns false over the budget.
+bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In);
+} // namespace Pixmill::Tool

@@ -1,0 +1,115 @@
+// Headers through the library's writer, pixels straight into the output.
+#include "DdsOutput.h"
+
+#include "DDSLayout.h"
+#include "FormatNames.h"
+#include "Diagnostics.h"
+
+namespace Pixmill::Tool
+{
+namespace
+{
+using namespace Orv::DDS;
+
+const char* HeaderName(EDDSFormatVersion Version)
+{
+    return Version == EDDSFormatVersion::D3D9 ? "d3d9" : Version == EDDSFormatVersion::D3D10 ? "d3d10" : "auto";
+}
+
+// The shape without storage: the library validates it and its writer gives the headers alone.
+FDDSFilePtr CreateHeaderOnly(const std::string& Path, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth,
+                             uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, bool bReport)
+{
+    if (!bReport)
+    {
+        FLibraryLogCapture Quiet;
+        return FDDSFilePtr(FDDSFile::CreateEmpty(Dimension, Width, Height, Depth, MipCount, ArraySize, Format,
+                                                 Flags | DDSFlagNoStorage, nullptr));
+    }
+    return CreateOutputFile(Path, Dimension, Width, Height, Depth, MipCount, ArraySize, Format,
+                            Flags | DDSFlagNoStorage);
+}
+} // namespace
+
+uint64_t DDSOutputFileSize(int32 Dimension, uint32 Width, uint32 Height, uint32 Depth, uint32 MipCount,
+                           uint32 ArraySize, EDXGIFormat Format, uint32 Flags)
+{
+    const FDDSFilePtr Header =
+        CreateHeaderOnly(std::string(), Dimension, Width, Height, Depth, MipCount, ArraySize, Format, Flags, false);
+    std::vector<FDDSMip> Mips;
+    uint64_t PixelBytes = 0;
+    if (Header == nullptr || !Pixmill::Companion::ComputeDDSMipLayout(*Header, Mips, PixelBytes))
+    {
+        return 0;
+    }
+    return static_cast<uint64_t>(GetDDSHeaderMaximalSize()) + PixelBytes;
+}
+
+bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth,
+                      uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, EDDSFormatVersion Version)
+{
+    Path = InPath;
+    const FDDSFilePtr Header =
+        CreateHeaderOnly(Path, Dimension, Width, Height, Depth, MipCount, ArraySize, Format, Flags, true);
+    if (Header == nullptr || !Pixmill::Companion::ComputeDDSMipLayout(*Header, Mips, PixelBytes))
+    {
+        return false;
+    }
+    TArray64<uint8> HeaderData;
+    FLibraryLogCapture Capture;
+    const EDDSError Error = Header->WriteDDS(HeaderData, Version);
+    const std::string LibraryMessage = Capture.FinishWithLastMessage();
+    if (Error != EDDSError::Ok)
+    {
+        ReportProblem(Path, std::string("cannot write with header ") + HeaderName(Version) + ": " +
+                                DescribeDDSError(Error) + (LibraryMessage.empty() ? "" : ": " + LibraryMessage));
+        return false;
+    }
+    if (Version == EDDSFormatVersion::D3D9 && DXGIFormatIsSRGB(Format))
+    {
+        ReportNote(Path,
+                   "a d3d9 header has no sRGB form: the file says " + DescribeDXGIFormat(DXGIFormatRemoveSRGB(Format)) +
+                       " and readers will take its sRGB-encoded values as linear; use --header auto to keep sRGB");
+    }
+    HeaderBytes = static_cast<uint64_t>(HeaderData.Num());
+    std::string Reason;
+    if (!Output.Open(Path, HeaderBytes + PixelBytes, Reason) || !Output.Write(HeaderData.GetData(), HeaderBytes))
+    {
+        if (Reason.empty())
+        {
+            Output.Finish(Reason);
+        }
+        ReportProblem(Path, Reason);
+        return false;
+    }
+    return true;
+}
+
+bool FDDSOutput::NextMip(ERawImageFormat::Type Format, EGammaSpace GammaSpace, FImageView& OutView)
+{
+    if (NextIndex >= Mips.size())
+    {
+        return false;
+    }
+    const FDDSMip& Mip = Mips[NextIndex++];
+    uint8_t* Pixels = Output.Reserve(static_cast<uint64_t>(Mip.DataSize));
+    if (Pixels == nullptr)
+    {
+        return false; // Finish reports why
+    }
+    OutView = FImageView(Pixels, static_cast<int32>(Mip.Width), static_cast<int32>(Mip.Height),
+                         static_cast<int32>(Mip.Depth), Format, GammaSpace);
+    return true;
+}
+
+bool FDDSOutput::Finish()
+{
+    std::string Reason;
+    if (!Output.Finish(Reason))
+    {
+        ReportProblem(Path, Reason);
+        return false;
+    }
+    return true;
+}
+} // namespace Pixmill::Tool

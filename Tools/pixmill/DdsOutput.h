@@ -1,0 +1,46 @@
+// A DDS output written mip by mip where each mip will be stored: the headers come from the
+// library's writer (on a file without storage), the pixels go straight into the output file.
+#pragma once
+
+#include "DdsFiles.h"
+#include "OutputFile.h"
+
+#include <vector>
+
+namespace Pixmill::Tool
+{
+class FDDSOutput
+{
+public:
+    // Validates the shape (the library's messages, naming Path), writes the headers of the asked
+    // variant and opens the output for all of its bytes. Reports and returns false on failure;
+    // notes that a d3d9 header cannot record sRGB.
+    bool Open(const std::string& Path, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth, uint32 MipCount,
+              uint32 ArraySize, Orv::DDS::EDXGIFormat Format, uint32 Flags, Orv::DDS::EDDSFormatVersion Version);
+
+    // The mips' sizes in file order (what CreateEmpty lays out).
+    const std::vector<Orv::DDS::FDDSMip>& GetMips() const { return Mips; }
+    // Bytes of the whole output file.
+    uint64_t GetFileSize() const { return HeaderBytes + PixelBytes; }
+
+    // An image of the next mip (mips are written in file order) in the output format, to be
+    // filled before the next call; its pixels are in the output file where possible.
+    bool NextMip(ERawImageFormat::Type Format, EGammaSpace GammaSpace, FImageView& OutView);
+
+    // Writes what remains and puts the file in place; reports (naming Path) on failure.
+    bool Finish();
+
+private:
+    std::string Path;
+    FOutputFile Output;
+    std::vector<Orv::DDS::FDDSMip> Mips;
+    size_t NextIndex = 0;
+    uint64_t HeaderBytes = 0;
+    uint64_t PixelBytes = 0;
+};
+
+// Bytes of the headers and pixels of a DDS file of that shape and format (an uncompressed one
+// the tool writes), without making it; 0 when the library would refuse the shape.
+uint64_t DDSOutputFileSize(int32 Dimension, uint32 Width, uint32 Height, uint32 Depth, uint32 MipCount,
+                           uint32 ArraySize, Orv::DDS::EDXGIFormat Format, uint32 Flags);
+} // namespace Pixmill::Tool

@@ -1,0 +1,78 @@
+// Writing one output so that no one sees half of it: a regular file (or none yet) is replaced
+// whole and atomically, keeping the replaced file's mode, owner and group; a pipe, a character
+// device or standard output ("-") is a stream, written once, in order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Pixmill::Tool
+{
+class FOutputFile
+{
+public:
+    FOutputFile() = default;
+    // An output not finished is abandoned: the temporary disappears and the target stays as it was.
+    ~FOutputFile();
+    FOutputFile(const FOutputFile&) = delete;
+    FOutputFile& operator=(const FOutputFile&) = delete;
+
+    // Prepares to write TotalSize bytes (UINT64_MAX when not known beforehand) to Path.
+    // - "-" is standard output; an existing pipe or character device (through any symlinks) is
+    //   opened and written directly. Directories, block devices and sockets are refused.
+    // - Otherwise the bytes go to a temporary beside the target (through a symlink, beside the
+    //   symlink's final target): an unnamed one where the file system allows it, else a hidden
+    //   name that fits wherever the target's name does. Finish gives it the target's name.
+    // With a known size on a regular target, the space is reserved first (a full file system
+    // fails here, before any work) and the file is mapped, so that Reserve hands out the bytes
+    // where they will be stored.
+    bool Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason);
+
+    // Room for the next Size bytes of the output, to be filled before the next call: inside the
+    // mapped file where possible, else in a buffer that the next Reserve, Write or Finish
+    // writes out. Null after a failure (see Finish for the reason).
+    uint8_t* Reserve(uint64_t Size);
+    // Appends Size bytes.
+    bool Write(const void* Data, uint64_t Size);
+
+    // Writes what is pending, flushes it to disk and puts the file in place. On failure the
+    // target is untouched and OutReason says why ("cannot write: No space left on device").
+    bool Finish(std::string& OutReason);
+
+    bool IsStream() const { return bStream; }
+    bool IsMapped() const { return Mapping != nullptr; }
+
+private:
+    bool FlushPending();
+    bool Fail(const std::string& Reason);
+    void Abandon();
+
+    std::string TargetPath;    // where the result goes, symlinks followed
+    std::string Directory;     // of TargetPath
+    std::string TemporaryName; // a named temporary inside Directory, or empty
+    int Fd = -1;
+    int DirectoryFd = -1;
+    bool bStream = false;
+    bool bUnnamed = false;
+    bool bHaveTarget = false; // TargetPath exists and is replaced
+    bool bFailed = false;
+    std::string FailReason;
+    uint64_t Written = 0;
+    uint8_t* Mapping = nullptr;
+    uint64_t MappingSize = 0;
+    std::vector<uint8_t> Pending;
+    uint64_t NumPending = 0;
+};
+
+// Writes Size bytes to Path as FOutputFile does.
+bool WriteFileAtomically(const std::string& Path, const void* Data, size_t Size, std::string& OutReason);
+
+// Removes a named temporary still on disk when the process is interrupted (SIGINT, SIGTERM,
+// SIGHUP), then lets the signal end the process as usual. Unnamed temporaries vanish by themselves.
+void InstallInterruptCleanup();
+
+// The longest temporary name for an output named Base in a directory whose names may be
+// NameMax bytes long: "." Base ".pixmill-XXXXXX", with Base shortened when that would not fit.
+std::string TemporaryNameTemplate(const std::string& Base, size_t NameMax);
+} // namespace Pixmill::Tool
