@@ -364,6 +364,36 @@ TEST_P(FaultyFileTest, AgreesWithTheStrictReaderWhereThatReadsTheFile)
     PixmillLenientTest::ExpectSameFile(*Strict, *Read.File);
 }
 
+// From the headers and the file's length alone: the same repairs and shape, and record offsets
+// that find each record's bytes in the file.
+TEST_P(FaultyFileTest, HeadersAndLengthAloneGiveTheSameReadAndWhereTheRecordsAre)
+{
+    const FMadeFile Made = GetParam().Make();
+    const FDDSLenientRead Whole = PixmillLenientTest::ReadLeniently(Made.Bytes);
+    ASSERT_NE(nullptr, Whole.File);
+    const size_t HeaderBytes = std::min<size_t>(Made.Bytes.size(), 148);
+    std::unique_ptr<uint8[]> Exact(new uint8[HeaderBytes]);
+    std::memcpy(Exact.get(), Made.Bytes.data(), HeaderBytes);
+    const FDDSLenientRead Headers = Pixmill::Companion::ReadDDSHeadersLeniently(
+        Exact.get(), static_cast<int64>(HeaderBytes), static_cast<int64>(Made.Bytes.size()));
+    ASSERT_NE(nullptr, Headers.File);
+    EXPECT_EQ(0, Headers.File->Mips.Num());
+    EXPECT_EQ(0, Headers.File->AllMipsData.Num());
+    EXPECT_EQ(Whole.File->MipCount, Headers.File->MipCount);
+    EXPECT_EQ(Whole.File->ArraySize, Headers.File->ArraySize);
+    EXPECT_EQ(Whole.File->Flags, Headers.File->Flags);
+    EXPECT_EQ(Whole.Repairs.size(), Headers.Repairs.size());
+    EXPECT_EQ(Whole.Hints.size(), Headers.Hints.size());
+    ASSERT_EQ(static_cast<size_t>(Whole.File->Mips.Num()), Headers.RecordOffsets.size());
+    for (int32 Index = 0; Index < Whole.File->Mips.Num(); ++Index)
+    {
+        const Orv::DDS::FDDSMip& Mip = Whole.File->Mips[Index];
+        ASSERT_LE(static_cast<size_t>(Headers.RecordOffsets[Index] + Mip.DataSize), Made.Bytes.size());
+        PIXMILL_EXPECT_BYTES_EQ(Mip.Data, Made.Bytes.data() + Headers.RecordOffsets[Index],
+                                static_cast<size_t>(Mip.DataSize), 1);
+    }
+}
+
 // Every prefix, from a buffer of exactly that size: sound results or a failure, never a read past it.
 TEST_P(FaultyFileTest, EveryPrefixReadsSoundlyOrFails)
 {

@@ -57,9 +57,9 @@ std::string Range(const char* Singular, const char* Plural, uint64 First, uint64
                          : std::string(Plural) + " " + Num(First) + " to " + Num(Last);
 }
 
-void ReadStrictly(const uint8* InData, int64 InDataSize, FDDSLenientRead& Result)
+void ReadStrictly(const uint8* InData, int64 InDataSize, bool bHeaderOnly, FDDSLenientRead& Result)
 {
-    Result.File.reset(FDDSFile::CreateFromDDSInMemory(InData, InDataSize, &Result.Error));
+    Result.File.reset(FDDSFile::CreateFromDDSInMemory(InData, InDataSize, &Result.Error, bHeaderOnly));
 }
 
 // The legacy pixel format as its writer meant it: only layouts that no row of the strict reader's
@@ -304,7 +304,10 @@ bool FDDSLenientRead::Has(EDDSHint Kind) const
     return std::any_of(Hints.begin(), Hints.end(), [Kind](const FDDSHintNote& Note) { return Note.Kind == Kind; });
 }
 
-FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
+namespace
+{
+// InData holds the whole file (InFileSize bytes), or with bHeaderOnly at least its headers.
+FDDSLenientRead ReadLeniently(const uint8* InData, int64 InDataSize, int64 InFileSize, bool bHeaderOnly)
 {
     FDDSLenientRead Result;
     FHeaders Headers;
@@ -319,7 +322,7 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
     // Too short for its headers, or no DDS at all: nothing to repair, and the strict reader says so.
     if (Magic != DDSMagic || (Headers.bDX10 && InDataSize < DDSMaximalHeaderSize))
     {
-        ReadStrictly(InData, InDataSize, Result);
+        ReadStrictly(InData, InDataSize, bHeaderOnly, Result);
         return Result;
     }
     if (Headers.bDX10)
@@ -342,7 +345,7 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
     uint32 Flags = Shape->Flags & ~DDSFlagNoStorage;
     bool bCube = (Flags & DDSFlagCubemap) != 0;
     const FDDSMipChainLayout Layout = LayOutMipChain(*Shape);
-    const int64 Available = InDataSize - Headers.DataStart;
+    const int64 Available = InFileSize - Headers.DataStart;
     if (bCube)
     {
         Result.Legacy.CubeFaces = DDSCAPS2_FACEBITS;
@@ -417,17 +420,41 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
         }
     }
 
+    for (uint32 Element = 0; Element < ArraySize; ++Element)
+    {
+        for (uint32 Level = 0; Level < MipCount; ++Level)
+        {
+            Result.RecordOffsets.push_back(Headers.DataStart + static_cast<int64>(Element) * Layout.ElementSize +
+                                           Layout.LevelOffsets[Level]);
+        }
+    }
     if (Result.Repairs.empty())
     {
-        ReadStrictly(InData, InDataSize, Result);
+        ReadStrictly(InData, InDataSize, bHeaderOnly, Result);
         return Result;
     }
     Result.File.reset(FDDSFile::CreateEmpty(Shape->Dimension, Shape->Width, Shape->Height, Shape->Depth, MipCount,
-                                            ArraySize, Shape->DXGIFormat, Flags, &Result.Error));
-    if (Result.File != nullptr)
+                                            ArraySize, Shape->DXGIFormat, Flags | (bHeaderOnly ? DDSFlagNoStorage : 0),
+                                            &Result.Error));
+    if (Result.File != nullptr && bHeaderOnly)
+    {
+        Result.File->Mips.Empty();
+    }
+    else if (Result.File != nullptr)
     {
         CopyMips(InData, Headers.DataStart, Layout, *Result.File);
     }
     return Result;
+}
+} // namespace
+
+FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
+{
+    return ReadLeniently(InData, InDataSize, InDataSize, false);
+}
+
+FDDSLenientRead ReadDDSHeadersLeniently(const uint8* InData, int64 InDataSize, int64 InFileSize)
+{
+    return ReadLeniently(InData, InDataSize, std::max(InFileSize, InDataSize), true);
 }
 } // namespace Pixmill::Companion
