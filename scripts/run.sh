@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything, then runs the main job: pixmill converts the bundled sample texture and
-# shows the info and stats of the result.
+# Builds everything, then runs the main job: pixmill converts the bundled PNG sample into DDS
+# files, shows the info of one, finds it equal to the PNG, and shows the stats of the other.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash .ci/install-deps
@@ -12,8 +12,8 @@ if ! cmake --build --preset default -j "$(nproc)" >build/default/build.log 2>&1;
 fi
 
 Pixmill=./build/default/Tools/pixmill/pixmill
-Sample=Tools/pixmill/Samples/Gradient.dds
-Output=build/run/Gradient-RGBA16F.dds
+Sample=Tools/pixmill/Samples/Albedo.png # made by Tools/pixmill/Samples/make-albedo-png.py
+Output=build/run/Albedo.dds
 mkdir -p build/run
 
 run() {
@@ -22,8 +22,9 @@ run() {
   "$Pixmill" "$@"
 }
 
-run info "$Sample"
-run convert "$Sample" "$Output" --format RGBA16F
+run convert "$Sample" "$Output" --format BGRA8
 echo "(wrote $Output)"
 run info "$Output"
-run stats "$Output"
+run compare "$Sample" "$Output"
+run convert "$Sample" build/run/Albedo-RGBA16F.dds --format RGBA16F
+run stats build/run/Albedo-RGBA16F.dds

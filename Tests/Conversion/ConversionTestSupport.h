@@ -11,8 +11,8 @@
 
 namespace ConversionTest
 {
-using Pixmill::Kernels::EPixelKernel;
-using Pixmill::Kernels::FPixelKernelTable;
+using Pixmill::Private::Kernels::EPixelKernel;
+using Pixmill::Private::Kernels::FPixelKernelTable;
 using PixmillTest::BytesOf;
 using PixmillTest::FillImage;
 using PixmillTest::FloatInputBits;
@@ -25,7 +25,7 @@ using PixmillTest::SupportedSimdForms;
 
 inline const FPixelKernelTable& ScalarTable()
 {
-    return Pixmill::Kernels::GetTableForForm(ESimdForm::Scalar);
+    return Pixmill::Private::Kernels::GetTableForForm(ESimdForm::Scalar);
 }
 
 // Runs Check(Form, Table) with the table of every supported form, under that form (which also sets the
@@ -37,7 +37,7 @@ void ForEachForm(Body&& Check)
     {
         SCOPED_TRACE(Orv::Core::GetSimdFormName(Form));
         FScopedSimdForm Scope(Form);
-        Check(Form, Pixmill::Kernels::GetActiveTable());
+        Check(Form, Pixmill::Private::Kernels::GetActiveTable());
     }
 }
 

@@ -104,7 +104,7 @@ TEST_F(HalfFloatTest, EveryHalfWidensExactlyUnderBothNaNRules)
     }
     for (ESimdForm Form : SupportedSimdForms())
     {
-        const FPixelKernelTable& Table = Pixmill::Kernels::GetTableForForm(Form);
+        const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
         SCOPED_TRACE(Table.Name);
         std::vector<uint32> Wide(65536);
         RunKernel(Table, EPixelKernel::DecodeRGBA16F, Wide.data(), Halves.data(), 65536 / 4);
@@ -127,7 +127,7 @@ TEST_F(HalfFloatTest, FloatsNarrowToNearestEvenUnderBothNaNRules)
     const int64 NumPixels = static_cast<int64>(Inputs.size() / 4);
     for (ESimdForm Form : SupportedSimdForms())
     {
-        const FPixelKernelTable& Table = Pixmill::Kernels::GetTableForForm(Form);
+        const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
         SCOPED_TRACE(Table.Name);
         std::vector<uint16> Halves(Inputs.size());
         RunKernel(Table, EPixelKernel::EncodeRGBA16F, Halves.data(), Inputs.data(), NumPixels);

@@ -45,7 +45,7 @@ const FKernelShape KernelShapes[] = {
     {EPixelKernel::RedBGRA8ToG8, "RedBGRA8ToG8", ERawImageFormat::BGRA8, ERawImageFormat::G8},
     {EPixelKernel::GreyG8ToBGRA8, "GreyG8ToBGRA8", ERawImageFormat::G8, ERawImageFormat::BGRA8},
 };
-static_assert(sizeof(KernelShapes) / sizeof(KernelShapes[0]) == Pixmill::Kernels::NumPixelKernels);
+static_assert(sizeof(KernelShapes) / sizeof(KernelShapes[0]) == Pixmill::Private::Kernels::NumPixelKernels);
 
 size_t BytesPerPixel(ERawImageFormat::Type Format)
 {
@@ -84,16 +84,16 @@ TEST_F(KernelTablesTest, EachFormRunsItsWidestTable)
     ASSERT_FALSE(Forms.empty());
     EXPECT_EQ(ESimdForm::Scalar, Forms[0]);
     EXPECT_STREQ("Scalar", ScalarTable().Name);
-    EXPECT_EQ(&Pixmill::Kernels::GetTableForForm(Forms.back()), &Pixmill::Kernels::GetActiveTable());
+    EXPECT_EQ(&Pixmill::Private::Kernels::GetTableForForm(Forms.back()), &Pixmill::Private::Kernels::GetActiveTable());
     if (Forms.back() == ESimdForm::Avx512)
     {
-        EXPECT_EQ(&Pixmill::Kernels::GetTableForForm(ESimdForm::Avx2),
-                  &Pixmill::Kernels::GetTableForForm(ESimdForm::Avx512));
+        EXPECT_EQ(&Pixmill::Private::Kernels::GetTableForForm(ESimdForm::Avx2),
+                  &Pixmill::Private::Kernels::GetTableForForm(ESimdForm::Avx512));
     }
     for (ESimdForm Form : Forms)
     {
         FScopedSimdForm Scope(Form);
-        EXPECT_EQ(&Pixmill::Kernels::GetTableForForm(Form), &Pixmill::Kernels::GetActiveTable());
+        EXPECT_EQ(&Pixmill::Private::Kernels::GetTableForForm(Form), &Pixmill::Private::Kernels::GetActiveTable());
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(KernelTablesTest, EveryTableMatchesScalarOnWholeInputRanges)
             {
                 continue; // the expectation itself
             }
-            const FPixelKernelTable& Table = Pixmill::Kernels::GetTableForForm(Form);
+            const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
             SCOPED_TRACE(std::string(Orv::Core::GetSimdFormName(Form)) + " " + Shape.Name);
             FScopedSimdForm Scope(Form);
             std::vector<uint8> Actual(DestBytes, 0xCD);
@@ -132,7 +132,7 @@ TEST_F(KernelTablesTest, EveryRunLengthAndAlignmentWritesOnlyItsRun)
     constexpr uint8 Canary = 0xCD;
     for (ESimdForm Form : SupportedSimdForms())
     {
-        const FPixelKernelTable& Table = Pixmill::Kernels::GetTableForForm(Form);
+        const FPixelKernelTable& Table = Pixmill::Private::Kernels::GetTableForForm(Form);
         for (const FKernelShape& Shape : KernelShapes)
         {
             const std::vector<uint8> Pool = SourceBytes(Shape, MaxPixels + 1, 11);

@@ -37,16 +37,6 @@ std::string ChannelRow(const char* Channel, double Max, double Rmse)
     return Line;
 }
 
-std::vector<uint8_t> F32Bytes(const std::vector<float>& Values)
-{
-    std::vector<uint8_t> Bytes;
-    for (float Value : Values)
-    {
-        AppendF32(Bytes, Value);
-    }
-    return Bytes;
-}
-
 bool HasLine(const std::string& Text, const std::string& Line)
 {
     for (const std::string& Each : SplitLines(Text))
@@ -194,6 +184,21 @@ TEST_F(ToolCompareTest, Shapes)
     EXPECT_EQ(Other.ExitCode, 1);
     EXPECT_EQ(Other.Stdout, Scratch("a.dds") + " (2 x 1, 1 mip, 1 element) and " + Scratch("b.dds") +
                                 " (1 x 2, 1 mip, 1 element) differ in shape\n");
+}
+
+// The same bytes labelled sRGB and linear hold different values, unless --as-stored asks for the
+// codes (as a legacy DDS header, which has no sRGB form, needs).
+TEST_F(ToolCompareTest, GammaLabels)
+{
+    const std::vector<uint8_t> Pixels = {10, 20, 30, 255};
+    const std::vector<uint8_t> Encoded = BuildDDS(ExtensionHeader(BGRA8SRGB, 1, 1, 1), Pixels);
+    const std::vector<uint8_t> Plain = BuildDDS(ExtensionHeader(BGRA8, 1, 1, 1), Pixels);
+    const FRunResult Linear = Compare(Encoded, Plain);
+    EXPECT_EQ(Linear.ExitCode, 1) << Linear.Stdout;
+    EXPECT_TRUE(HasLine(Linear.Stdout, "  Compared:  1 image of 1 x 1, linear values")) << Linear.Stdout;
+    const FRunResult Stored = Compare(Encoded, Plain, {"--as-stored"});
+    EXPECT_EQ(Stored.ExitCode, 0) << Stored.Stdout;
+    EXPECT_TRUE(HasLine(Stored.Stdout, "  Compared:  1 image of 1 x 1, values as stored")) << Stored.Stdout;
 }
 
 // Trouble is status 2, as cmp has it, whether the file or the command line is at fault.

@@ -136,6 +136,16 @@ std::vector<uint8_t> BuildDDS(const FDdsHeader& Header, const std::vector<uint8_
     return Bytes;
 }
 
+std::vector<uint8_t> F32Bytes(const std::vector<float>& Values)
+{
+    std::vector<uint8_t> Bytes;
+    for (float Value : Values)
+    {
+        AppendF32(Bytes, Value);
+    }
+    return Bytes;
+}
+
 bool ParseDDS(const std::vector<uint8_t>& Bytes, FParsedDDS& Out)
 {
     if (Bytes.size() < 128 || ReadU32(Bytes, 0) != FourCCValue("DDS "))

@@ -61,6 +61,8 @@ bool ParseDDS(const std::vector<uint8_t>& Bytes, FParsedDDS& Out);
 void AppendU32(std::vector<uint8_t>& Bytes, uint32_t Value);
 void AppendU16(std::vector<uint8_t>& Bytes, uint16_t Value);
 void AppendF32(std::vector<uint8_t>& Bytes, float Value);
+// Values as little-endian binary32, one after the other.
+std::vector<uint8_t> F32Bytes(const std::vector<float>& Values);
 uint32_t ReadU32(const std::vector<uint8_t>& Bytes, size_t Offset);
 uint16_t ReadU16(const std::vector<uint8_t>& Bytes, size_t Offset);
 float ReadF32(const std::vector<uint8_t>& Bytes, size_t Offset);

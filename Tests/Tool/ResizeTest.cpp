@@ -30,7 +30,7 @@ TEST_F(ToolResizeTest, FloatRowGrows)
         AppendF32(Pixels, Value);
     }
     FDdsHeader Header = LegacyHeader(2, 1, 1, LegacyFourCC(116));
-    const FParsedDDS Parsed = Resize(BuildDDS(Header, Pixels), {"--size", "4x1"});
+    const FParsedDDS Parsed = Resize(BuildDDS(Header, Pixels), {"--size", "4x1", "--filter", "bilinear"});
     EXPECT_EQ(Parsed.Header.Width, 4u);
     EXPECT_EQ(Parsed.Header.Height, 1u);
     EXPECT_EQ(Parsed.Header.PixelFormat.FourCC, 116u);
@@ -74,7 +74,8 @@ TEST_F(ToolResizeTest, VolumeSlicesResizedSeparately)
     FDdsHeader Header = LegacyHeader(2, 2, 1, LegacyMasks(0x20000, 8, 0xFF, 0, 0, 0));
     Header.Depth = 2;
     Header.Caps2 = 0x200000;
-    const FParsedDDS Parsed = Resize(BuildDDS(Header, {0, 255, 255, 0, 255, 0, 0, 255}), {"--size", "1x1"});
+    const FParsedDDS Parsed =
+        Resize(BuildDDS(Header, {0, 255, 255, 0, 255, 0, 0, 255}), {"--size", "1x1", "--filter", "bilinear"});
     EXPECT_EQ(Parsed.Header.Depth, 2u);
     EXPECT_EQ(Parsed.Header.Caps2, 0x200000u);
     EXPECT_EQ(Parsed.Data, (std::vector<uint8_t>{0, 255}));

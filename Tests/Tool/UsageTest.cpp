@@ -80,8 +80,12 @@ TEST(ToolValues, UnknownNamesAreInputProblems)
         const char* Line;
     };
     const FValueCase Cases[] = {
+        // BGRE8 is offered only where it can be written.
         {{"convert", "in.dds", "out.dds", "--format", "RGB8"},
-         "pixmill: convert: unknown format 'RGB8'; choose one of G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, "
+         "pixmill: convert: unknown format 'RGB8'; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, "
+         "R16F, R32F (BGRE8 too, for Radiance HDR files only)"},
+        {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "RGB8"},
+         "pixmill: resize: unknown format 'RGB8'; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, "
          "R16F, R32F"},
         {{"convert", "in.dds", "out.dds", "--gamma", "2.2"},
          "pixmill: convert: unknown gamma space '2.2'; choose one of Linear, sRGB, Pow22"},

@@ -18,6 +18,7 @@ namespace
 constexpr FOptionSpec GOptions[] = {
     {"--tolerance", "T", "largest difference still counted as equal (default 0: exactly equal)"},
     {"--diff", "OUT.png", "write a heat map of the differences of mip 0 of element 0"},
+    {"--as-stored", nullptr, "compare values as stored even when the gamma spaces differ"},
 };
 
 // Exit status as cmp gives it: 0 equal, 1 different, 2 trouble.
@@ -154,8 +155,10 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
         NumElements = 1;
     }
 
-    const EComparedValues Values = ChooseComparedValues(FImageInfo(1, 1, 1, A.Source.Format, A.Source.GammaSpace),
-                                                        FImageInfo(1, 1, 1, B.Source.Format, B.Source.GammaSpace));
+    const EComparedValues Values =
+        Arguments.Has("--as-stored") ? EComparedValues::AsStored
+                                     : ChooseComparedValues(FImageInfo(1, 1, 1, A.Source.Format, A.Source.GammaSpace),
+                                                            FImageInfo(1, 1, 1, B.Source.Format, B.Source.GammaSpace));
     const bool bHeatMap = Arguments.Has("--diff");
     FComparison Result;
     FHeatMap Map;
@@ -188,18 +191,19 @@ const FCommand& CompareCommand()
 {
     static const FCommand Command = {
         "compare",
-        "A B [--tolerance T] [--diff OUT.png]",
+        "A B [--tolerance T] [--diff OUT.png] [--as-stored]",
         "compare two textures of any containers channel by channel",
         "Reads A and B (DDS, PNG, JPEG, TGA, BMP, HDR or EXR, in any pairing) and compares every mip of\n"
         "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
         "the other. Values are compared as stored (8- and 16-bit channels as fractions of their\n"
         "largest code, so one 8-bit step is 1/255; floats as they are) when both carry the same\n"
-        "gamma space, and as linear values otherwise. Per channel it prints the largest absolute\n"
-        "difference, the RMSE and the PSNR (peak 1), then the number of pixels that differ by more\n"
-        "than the tolerance in any channel and the first of them. Two NaNs are equal; a NaN\n"
-        "against a number differs by infinity. With --diff a heat map of mip 0 of element 0 is\n"
-        "written as a PNG: black where equal, dark red through yellow to white for the largest\n"
-        "difference; the slices of a volume are stacked top to bottom.\n"
+        "gamma space or --as-stored is given (a legacy DDS header, for one, cannot say sRGB), and\n"
+        "as linear values otherwise. Per channel it prints the largest absolute difference, the\n"
+        "RMSE and the PSNR (peak 1), then the number of pixels that differ by more than the\n"
+        "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
+        "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
+        "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
+        "slices of a volume are stacked top to bottom.\n"
         "\n"
         "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
         "in shape), 2 when an input cannot be read or the command line is wrong.\n",

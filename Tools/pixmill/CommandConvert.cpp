@@ -4,6 +4,7 @@
 
 #include "ConvertEstimate.h"
 #include "FileIO.h"
+#include "FilterOptions.h"
 #include "TextureOutput.h"
 
 namespace Pixmill::Tool
@@ -14,15 +15,21 @@ using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
     {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H", "DDS header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
+    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
+    {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
+    {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
+    {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
 };
 
-bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FParsedArguments& Arguments)
+bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,
+                const FParsedArguments& Arguments)
 {
     FTextureInput Input;
     if (!LoadTextureInput(Pair.Input, Input,
@@ -40,7 +47,8 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     const std::string Output = Arguments.Has("--output-dir") && Arguments.Has("--to")
                                    ? ReplaceExtension(Pair.Output, ContainerExtension(Container))
                                    : Pair.Output;
-    return WriteTexture(Input, Output, Container, Options);
+    return Mips.bWanted ? WriteTextureWithMips(Input, Output, Container, Options, Mips)
+                        : WriteTexture(Input, Output, Container, Options);
 }
 
 EExitCode RunConvert(const FParsedArguments& Arguments)
@@ -52,13 +60,14 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
         return PairResult;
     }
     FTextureOutputOptions Options;
+    FMipRequest Mips;
     if (!ParseOutputRequest("convert", Arguments, Options.Request) ||
-        !ParseImageFileOptions("convert", Arguments, Options))
+        !ParseImageFileOptions("convert", Arguments, Options) || !ParseMipRequest(Arguments, Mips))
     {
         return EExitCode::InputProblem;
     }
     return MakeEveryOutput(Pairs, "converting",
-                           [&](const FInputOutput& Pair) { return ConvertOne(Pair, Options, Arguments); });
+                           [&](const FInputOutput& Pair) { return ConvertOne(Pair, Options, Mips, Arguments); });
 }
 } // namespace
 
@@ -67,6 +76,7 @@ const FCommand& ConvertCommand()
     static const FCommand Command = {
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
+        "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
         "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
@@ -87,12 +97,17 @@ const FCommand& ConvertCommand()
         "and encodes the rest from float; EXR keeps half and float and takes 8-bit data as half and\n"
         "16-bit data as float.\n"
         "\n"
+        "With --mips, mip 0 of every element (cube face, array element; a volume's depth halves\n"
+        "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"
+        "already has are replaced.\n"
+        "\n"
         "Block-compressed and other formats that cannot be held as images are refused. Each output\n"
         "is written whole or not at all; converting a file onto itself is safe.\n",
         GOptions,
         1,
         -1,
         RunConvert,
+        true,
     };
     return Command;
 }

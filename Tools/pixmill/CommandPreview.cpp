@@ -4,6 +4,7 @@
 #include "DdsInput.h"
 #include "FileIO.h"
 #include "FormatNames.h"
+#include "ImageContainers.h"
 #include "MemoryEstimate.h"
 #include "PngWriter.h"
 
@@ -123,6 +124,14 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
 {
     const std::string& Path = Arguments.Positionals[0];
     const std::string& Output = Arguments.Positionals[1];
+    EContainer Named = EContainer::PNG;
+    if (ContainerFromExtension(Output, Named) && Named != EContainer::PNG)
+    {
+        // A PNG under another container's name would be misread by whatever opens it by name.
+        ReportProblem(Output, std::string("the name says ") + ContainerName(Named) +
+                                  ", but preview writes PNG; give the output a .png name");
+        return EExitCode::InputProblem;
+    }
     uint32 Level = 0;
     uint32 Slice = 0;
     if (!ParseIndexOption(Arguments, "--mip", Level) || !ParseIndexOption(Arguments, "--slice", Slice))
@@ -228,6 +237,7 @@ const FCommand& PreviewCommand()
         2,
         2,
         RunPreview,
+        true,
     };
     return Command;
 }

@@ -1,8 +1,9 @@
-// pixmill resize: mip 0 of every array element resampled bilinearly to a new size, one mip out.
+// pixmill resize: mip 0 of every array element resampled to a new size with a chosen filter, one mip out.
 #include "Commands.h"
 
 #include "DdsInput.h"
 #include "DdsOutput.h"
+#include "FilterOptions.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 
@@ -17,9 +18,11 @@ using namespace Orv::DDS;
 constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", GammaHelpForDDS},
     {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
+    {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
 };
 
 // The largest side a DDS file may have.
@@ -35,8 +38,8 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
 // Input, output file (or one element's buffer for a stream), the copy of a source mip that needs
 // fixing, and what the resampler holds at once for one slice: the source in linear float, the
 // float result and the result in the output format.
-bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In, uint32_t Width,
-                    uint32_t Height)
+bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter,
+                    const FDDSInput& In, uint32_t Width, uint32_t Height)
 {
     const FDDSFile& Header = *In.Header;
     const FMipImageSource Source = PredictMipImageSource(Header);
@@ -51,6 +54,15 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
     }
+    if (!Filter.bLibraryBilinear)
+    {
+        // The companion's own estimate of one element: its temporaries and its result.
+        const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
+                              static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
+        Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
+                                                       static_cast<int32>(Largest.Depth), Choice.Format, Filter.Options));
+        return CheckMemoryEstimate(Pair.Input, Estimate);
+    }
     if (Source.Format != ERawImageFormat::RGBA32F)
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, 1, ERawImageFormat::RGBA32F));
@@ -63,12 +75,13 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     return CheckMemoryEstimate(Pair.Input, Estimate);
 }
 
-bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t Width, uint32_t Height)
+bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter, uint32_t Width,
+               uint32_t Height)
 {
     FDDSInput In;
     FMipImageSource SourceImages;
     if (!LoadDDSInput(Pair.Input, In, SourceImages, [&](const FDDSInput& Opened) {
-            return EstimateResize(Pair, Request, Opened, Width, Height);
+            return EstimateResize(Pair, Request, Filter, Opened, Width, Height);
         }))
     {
         return false;
@@ -90,9 +103,8 @@ bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t
     {
         return false;
     }
-    // A volume's mip 0 has several depth slices; each is resampled on its own and the depth kept.
     FImage Scratch;
-    FImage ResizedSlice;
+    FImage Made;
     for (uint32 Element = 0; Element < Source->ArraySize; ++Element)
     {
         FImageView SourceImage;
@@ -105,13 +117,11 @@ bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, uint32_t
         {
             break;
         }
-        for (int32 Slice = 0; Slice < SourceImage.NumSlices; ++Slice)
+        if (!ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Choice.Format, Choice.GammaSpace, Made))
         {
-            FPixmill::ResizeTo(SourceImage.GetSlice(Slice), ResizedSlice, static_cast<int32>(Width),
-                               static_cast<int32>(Height), Choice.Format, Choice.GammaSpace);
-            const FImageView Target = Resized.GetSlice(Slice);
-            std::memcpy(Target.RawData, ResizedSlice.RawData.GetData(), static_cast<size_t>(ResizedSlice.RawData.Num()));
+            return false;
         }
+        std::memcpy(Resized.RawData, Made.RawData.GetData(), static_cast<size_t>(Made.RawData.Num()));
     }
     return Output.Finish();
 }
@@ -141,7 +151,13 @@ EExitCode RunResize(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Width, Height); });
+    FResizeFilter Filter;
+    if (!ParseResizeFilter(Arguments, Filter))
+    {
+        return EExitCode::InputProblem;
+    }
+    return MakeEveryOutput(Pairs, "resizing",
+                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Filter, Width, Height); });
 }
 } // namespace
 
@@ -149,17 +165,20 @@ const FCommand& ResizeCommand()
 {
     static const FCommand Command = {
         "resize",
-        "IN.dds OUT.dds --size WxH [--format RAW] [--gamma G] [--header H]\n"
+        "IN.dds OUT.dds --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--header H]\n"
         "       pixmill resize IN.dds... --output-dir DIR --size WxH [...]",
         "resample mip 0 of a DDS file to a new size",
-        "Resamples mip 0 of every array element (every depth slice of a volume) bilinearly, through\n"
-        "linear float, to the size asked for, and writes a DDS file with one mip, the same array\n"
-        "size, depth and cube flag. Format and gamma are chosen as for 'pixmill convert'. A cube\n"
-        "map must stay square.\n",
+        "Resamples mip 0 of every array element (every depth slice of a volume on its own) to the\n"
+        "size asked for, in linear light, with pixel centres aligned and the filter widened when\n"
+        "shrinking: Mitchell-Netravali's cubic (B = C = 1/3) unless --filter names another. The\n"
+        "library's bilinear resize (corner-aligned, no prefilter) is --filter bilinear. Writes a\n"
+        "DDS file with one mip, the same array size, depth and cube flag. Format and gamma are\n"
+        "chosen as for 'pixmill convert'. A cube map must stay square.\n",
         GOptions,
         1,
         -1,
         RunResize,
+        true,
     };
     return Command;
 }

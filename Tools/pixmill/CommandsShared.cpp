@@ -65,11 +65,20 @@ EExitCode DescribeEveryFile(const FParsedArguments& Arguments, const char* Verb,
     {
         Progress.Begin(static_cast<int>(Index), Paths[Index]);
         std::string Text;
+        TakeLastProblem();
         const bool bOk = Describe(Paths[Index], bJson ? &Json : nullptr, Text);
         Progress.Clear();
         if (!bOk)
         {
             Result = Worse(Result, EExitCode::InputProblem);
+            if (bJson)
+            {
+                // Every input has its entry, so that a reader of the array can tell what failed.
+                Json.BeginObject();
+                Json.Key("file").String(Paths[Index]);
+                Json.Key("error").String(TakeLastProblem());
+                Json.EndObject();
+            }
         }
         else if (!bJson)
         {
@@ -106,6 +115,13 @@ EExitCode MakeEveryOutput(const std::vector<FInputOutput>& Pairs, const char* Ve
     return Result;
 }
 
+std::string ListWritableRawFormatNames()
+{
+    std::string Names = ListRawFormatNames();
+    const size_t Found = Names.find("BGRE8, ");
+    return Found == std::string::npos ? Names : Names.erase(Found, 7);
+}
+
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest)
 {
     OutRequest = FOutputRequest();
@@ -114,8 +130,11 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         ERawImageFormat::Type Format = ERawImageFormat::Invalid;
         if (!ParseRawFormat(Arguments.Get("--format"), Format))
         {
+            // BGRE8 is listed only where something can store it: no DDS format holds shared exponents.
+            const bool bImageFiles = std::string_view(Command) == "convert";
             ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; choose one of " +
-                                       ListRawFormatNames());
+                                       ListWritableRawFormatNames() +
+                                       (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : ""));
             return false;
         }
         OutRequest.Format = Format;

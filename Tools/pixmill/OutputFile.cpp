@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include "FileIO.h"
+#include "ProtectedInputs.h"
 
 #include <atomic>
 #include <cerrno>
@@ -218,6 +219,11 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
 
     if (!FollowSymlinks(Path, TargetPath, OutReason))
     {
+        return false;
+    }
+    if (bExists && IsProtectedInput(Status))
+    {
+        OutReason = "is an input of this command; give --overwrite to replace it";
         return false;
     }
     bHaveTarget = bExists;

@@ -4,6 +4,10 @@
 #include "FileIO.h"
 #include "FormatNames.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 namespace Pixmill::Tool
 {
 namespace
@@ -48,8 +52,12 @@ bool ChooseImageFileOutput(const std::string& Path, EContainer Container, const 
 {
     if (!Request.Format.has_value() && !Request.GammaSpace.has_value())
     {
-        NearestImageFileFormat(Container, Source.Format, Source.GammaSpace, OutChoice.Format, OutChoice.GammaSpace);
-        return true;
+        if (StoredImageFileFormat(Container, Source.Format, Source.GammaSpace, OutChoice.Format, OutChoice.GammaSpace))
+        {
+            return true;
+        }
+        ReportProblem(Path, std::string(ContainerName(Container)) + " files cannot be written");
+        return false;
     }
     OutChoice.Format = Request.Format.value_or(Source.Format);
     OutChoice.GammaSpace = Request.GammaSpace.value_or(DefaultGamma(OutChoice.Format, Source));
@@ -109,7 +117,24 @@ bool ParseImageFileOptions(const char* Command, const FParsedArguments& Argument
                           "invalid --quality '" + Arguments.Get("--quality") + "'; give a number from 1 to 100");
             return false;
         }
-        InOutOptions.FileOptions.JpegQuality = static_cast<int>(Quality);
+        InOutOptions.FileOptions.JpegQuality = static_cast<int32>(Quality);
+    }
+    if (Arguments.Has("--compression"))
+    {
+        using Pixmill::Companion::EExrCompression;
+        static constexpr std::pair<const char*, EExrCompression> Names[] = {
+            {"none", EExrCompression::None}, {"rle", EExrCompression::RLE}, {"zips", EExrCompression::ZIPS},
+            {"zip", EExrCompression::ZIP},   {"piz", EExrCompression::PIZ},
+        };
+        const std::string Name = Arguments.Get("--compression");
+        const auto Found = std::find_if(std::begin(Names), std::end(Names),
+                                        [&Name](const auto& Entry) { return Name == Entry.first; });
+        if (Found == std::end(Names))
+        {
+            ReportProblem(Command, "unknown --compression '" + Name + "'; choose one of none, rle, zips, zip, piz");
+            return false;
+        }
+        InOutOptions.FileOptions.ExrCompression = Found->second;
     }
     return true;
 }

@@ -27,10 +27,10 @@ struct FTextureOutputOptions
     // One-image containers: write every mip of every element (and every slice of a volume), each
     // to its own file, instead of level 0 of element 0 (slice 0) alone.
     bool bAll = false;
-    FImageFileOptions FileOptions;
+    FImageWriteOptions FileOptions;
 };
 
-// --all and --quality, where the command has them. Reports and returns false for a bad value.
+// --all, --quality and --compression, where the command has them. Reports and returns false for a bad value.
 bool ParseImageFileOptions(const char* Command, const FParsedArguments& Arguments, FTextureOutputOptions& InOutOptions);
 
 // Takes the images of a texture, in any order, converts them to the chosen output format and

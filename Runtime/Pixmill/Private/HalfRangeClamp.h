@@ -4,7 +4,7 @@
 
 #include "LinearColor.h"
 
-namespace Pixmill::HalfRange
+namespace Pixmill::Private::HalfRange
 {
 inline constexpr float MaxHalf = 65504.0f;
 
@@ -21,4 +21,4 @@ inline FLinearColor ClampColor(const FLinearColor& Color)
 {
     return FLinearColor(ClampChannel(Color.R), ClampChannel(Color.G), ClampChannel(Color.B), Color.A);
 }
-} // namespace Pixmill::HalfRange
+} // namespace Pixmill::Private::HalfRange

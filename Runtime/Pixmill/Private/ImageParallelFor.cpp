@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::ImageParallelFor;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::ImageParallelFor;
 }
 
 int32 FPixmill::ImageParallelForComputeNumJobs(const FImageView& Image, int64* OutRowsPerJob)

@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 constexpr int64 SingleJobLimit = 18496;     // at most this many items: one job
 constexpr int64 ItemsPerWorkerShare = 16384; // K = NumItems / 16384 bounds the job count

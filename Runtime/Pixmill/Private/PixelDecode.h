@@ -6,7 +6,7 @@
 
 #include <bit>
 
-namespace Pixmill::Decode
+namespace Pixmill::Private::Decode
 {
 // 1/255 and 1/65535 rounded to binary32.
 inline constexpr float Inv255 = std::bit_cast<float>(0x3B808081u);
@@ -47,4 +47,4 @@ inline uint32 HalfToFloatBits(uint16 Half, bool bQuietNaN)
 
 inline float HalfToFloatQuiet(uint16 Half) { return std::bit_cast<float>(HalfToFloatBits(Half, true)); }
 inline float HalfToFloatKeepNaN(uint16 Half) { return std::bit_cast<float>(HalfToFloatBits(Half, false)); }
-} // namespace Pixmill::Decode
+} // namespace Pixmill::Private::Decode

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 // 254.5 / 255: a float alpha above it quantises to 255 in 8 bits, so it counts as opaque.
 constexpr float OpaqueAlphaThreshold = std::bit_cast<float>(0x3F7F7F7Fu);

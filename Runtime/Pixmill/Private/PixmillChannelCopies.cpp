@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 constexpr int64 PackedBytesPerPixel = 4;
 
@@ -35,8 +35,8 @@ void PackFloatRun(const FTo2U16Context& Context, int64 Start, int64 End)
     {
         float Channels[2];
         std::memcpy(Channels, Context.Source + Index * 16, sizeof(Channels));
-        StorePair(Context.Dest + Index * PackedBytesPerPixel, Pixmill::Kernels::Quantize16(Channels[0]),
-                  Pixmill::Kernels::Quantize16(Channels[1]));
+        StorePair(Context.Dest + Index * PackedBytesPerPixel, Pixmill::Private::Kernels::Quantize16(Channels[0]),
+                  Pixmill::Private::Kernels::Quantize16(Channels[1]));
     }
 }
 
@@ -98,7 +98,7 @@ void FPixmill::CopyImageTo2U16(const FImageView& SrcImage, const FImageView& Des
 
     // The copy writes four bytes for each source pixel whatever the destination's description
     // says; after the reports, a destination whose bytes cannot hold them gets nothing.
-    if (NumPixels < 0 || Pixmill::GetDescribedBytes(DestImage) / PackedBytesPerPixel < NumPixels)
+    if (NumPixels < 0 || Pixmill::Private::GetDescribedBytes(DestImage) / PackedBytesPerPixel < NumPixels)
     {
         return;
     }
@@ -127,8 +127,8 @@ void FPixmill::CopyImageRGBABGRA(const FImageView& SrcImage, const FImageView& D
 
     // The swap writes the source's bytes; a destination that cannot hold them gets nothing.
     const int64 NumPixels = SrcImage.GetNumPixels();
-    const int64 SourceBytes = Pixmill::GetDescribedBytes(SrcImage);
-    const bool bDestHoldsSource = SourceBytes >= 0 && Pixmill::GetDescribedBytes(DestImage) >= SourceBytes;
+    const int64 SourceBytes = Pixmill::Private::GetDescribedBytes(SrcImage);
+    const bool bDestHoldsSource = SourceBytes >= 0 && Pixmill::Private::GetDescribedBytes(DestImage) >= SourceBytes;
     switch (SrcImage.Format)
     {
     case ERawImageFormat::BGRA8:

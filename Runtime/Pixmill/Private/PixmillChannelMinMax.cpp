@@ -30,7 +30,7 @@ void FPixmill::ComputeChannelLinearMinMax(const FImageView& InImage, FLinearColo
 {
     OutMin = FLinearColor(0.0f, 0.0f, 0.0f, 0.0f);
     OutMax = OutMin;
-    if (Pixmill::HasNegativeSize(InImage))
+    if (Pixmill::Private::HasNegativeSize(InImage))
     {
         return;
     }
@@ -45,7 +45,7 @@ void FPixmill::ComputeChannelLinearMinMax(const FImageView& InImage, FLinearColo
     FImage LinearImage(InImage.SizeX, InImage.SizeY, InImage.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
     CopyImage(InImage, LinearImage);
     // What the conversion does not decode it leaves unwritten: the answer is then zeros.
-    if (!Pixmill::IsDecodedToLinearFloat(InImage))
+    if (!Pixmill::Private::IsDecodedToLinearFloat(InImage))
     {
         return;
     }

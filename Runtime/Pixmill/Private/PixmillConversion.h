@@ -3,7 +3,7 @@
 
 #include "Pixmill.h"
 
-namespace Pixmill
+namespace Pixmill::Private
 {
 // A requested Pow22 destination becomes sRGB (with a warning when LogPixmill admits it) unless
 // the source is Pow22 itself: 8-bit data is only ever written with the sRGB curve.
@@ -16,4 +16,4 @@ void LogPow22DestinationWarning();
 // that an undefined format reports in its byte lookup: such a format counts 0 bytes here, so
 // nothing is written into it. Negative for negative sizes, -1 when the product overflows.
 int64 GetDescribedBytes(const FImageInfo& Info);
-} // namespace Pixmill
+} // namespace Pixmill::Private

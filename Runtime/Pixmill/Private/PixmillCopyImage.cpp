@@ -12,9 +12,9 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
-using Pixmill::Kernels::EPixelKernel;
+using Pixmill::Private::Kernels::EPixelKernel;
 
 // Only G8 and BGRA8 carry a gamma space other than Linear.
 bool CanCarryGamma(ERawImageFormat::Type Format)
@@ -110,7 +110,7 @@ int32 ChooseKernel(const FImageView& SrcImage, const FImageView& DestImage)
     {
         if (DestImage.GammaSpace == EGammaSpace::Pow22)
         {
-            Pixmill::LogPow22DestinationWarning();
+            Pixmill::Private::LogPow22DestinationWarning();
         }
         if (DestFormat == ERawImageFormat::RGBA32F)
         {
@@ -150,7 +150,7 @@ int32 ChooseKernel(const FImageView& SrcImage, const FImageView& DestImage)
 void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestImage, int64 NumPixels,
                int32 NumJobs, int64 PixelsPerJob)
 {
-    const Pixmill::Kernels::FPixelKernel Function = Pixmill::Kernels::GetActiveTable().Kernels[Kernel];
+    const Pixmill::Private::Kernels::FPixelKernel Function = Pixmill::Private::Kernels::GetActiveTable().Kernels[Kernel];
     const int64 SrcBytesPerPixel = ERawImageFormat::GetBytesPerPixel(SrcImage.Format);
     const int64 DestBytesPerPixel = ERawImageFormat::GetBytesPerPixel(DestImage.Format);
     uint8* const Dest = static_cast<uint8*>(DestImage.RawData);
@@ -171,7 +171,7 @@ void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestI
 void ConvertInTwoPasses(const FImageView& SrcImage, const FImageView& DestImage)
 {
     FImage Linear(SrcImage.SizeX, SrcImage.SizeY, SrcImage.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
-    if (!Pixmill::IsDecodedToLinearFloat(SrcImage))
+    if (!Pixmill::Private::IsDecodedToLinearFloat(SrcImage))
     {
         // The first pass will write nothing; encode zeros rather than whatever the allocator left.
         std::memset(Linear.RawData.GetData(), 0, static_cast<size_t>(Linear.RawData.Num()));
@@ -189,7 +189,7 @@ FImageView ViewOf(const FImage& Image)
 // True when the bytes a view describes overlap the storage of Image.
 bool Overlaps(const FImageView& View, const FImage& Image)
 {
-    const int64 Bytes = Pixmill::GetDescribedBytes(View);
+    const int64 Bytes = Pixmill::Private::GetDescribedBytes(View);
     if (View.RawData == nullptr || Image.RawData.Num() == 0 || Bytes <= 0)
     {
         return false;
@@ -200,13 +200,13 @@ bool Overlaps(const FImageView& View, const FImage& Image)
 }
 } // namespace
 
-void Pixmill::LogPow22DestinationWarning()
+void Pixmill::Private::LogPow22DestinationWarning()
 {
     PIXMILL_LOG(LogPixmill, Warning,
                 "Pow22 should not be used as a Dest GammaSpace.  Pow22 Source should encode to sRGB Dest.");
 }
 
-int64 Pixmill::GetDescribedBytes(const FImageInfo& Info)
+int64 Pixmill::Private::GetDescribedBytes(const FImageInfo& Info)
 {
     const bool bKnownFormat = Info.Format <= ERawImageFormat::R32F;
     const int64 BytesPerPixel = bKnownFormat ? ERawImageFormat::GetBytesPerPixel(Info.Format) : 0;
@@ -218,7 +218,7 @@ int64 Pixmill::GetDescribedBytes(const FImageInfo& Info)
     return Bytes;
 }
 
-EGammaSpace Pixmill::ApplyPow22DestinationRule(EGammaSpace SourceGammaSpace, EGammaSpace DestGammaSpace)
+EGammaSpace Pixmill::Private::ApplyPow22DestinationRule(EGammaSpace SourceGammaSpace, EGammaSpace DestGammaSpace)
 {
     if (DestGammaSpace == EGammaSpace::Pow22 && SourceGammaSpace != EGammaSpace::Pow22)
     {
@@ -258,7 +258,7 @@ void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage
         const int64 Bytes = SrcImage.GetImageSizeBytes();
         PIXMILL_CHECK(DestImage.GetImageSizeBytes() == Bytes);
         // Copying the source's bytes into a smaller destination would write past it.
-        if (Bytes > 0 && Pixmill::GetDescribedBytes(DestImage) >= Bytes)
+        if (Bytes > 0 && Pixmill::Private::GetDescribedBytes(DestImage) >= Bytes)
         {
             std::memcpy(DestImage.RawData, SrcImage.RawData, static_cast<size_t>(Bytes));
         }
@@ -297,7 +297,7 @@ void FImage::ChangeFormat(ERawImageFormat::Type DestFormat, EGammaSpace DestGamm
     {
         return;
     }
-    const EGammaSpace ResultGammaSpace = Pixmill::ApplyPow22DestinationRule(GammaSpace, DestGammaSpace);
+    const EGammaSpace ResultGammaSpace = Pixmill::Private::ApplyPow22DestinationRule(GammaSpace, DestGammaSpace);
     FImage Converted(SizeX, SizeY, NumSlices, DestFormat, ResultGammaSpace);
     FPixmill::CopyImage(ViewOf(*this), ViewOf(Converted));
     Swap(Converted);
@@ -314,7 +314,7 @@ void FImageView::CopyTo(FImage& DestImage, ERawImageFormat::Type DestFormat, EGa
         DestImage.Swap(Result);
         return;
     }
-    const EGammaSpace ResultGammaSpace = Pixmill::ApplyPow22DestinationRule(GammaSpace, DestGammaSpace);
+    const EGammaSpace ResultGammaSpace = Pixmill::Private::ApplyPow22DestinationRule(GammaSpace, DestGammaSpace);
     DestImage.Init(SizeX, SizeY, NumSlices, DestFormat, ResultGammaSpace);
     FPixmill::CopyImage(*this, ViewOf(DestImage));
 }

@@ -5,7 +5,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 // Sizes the storage for the image's description. Negative byte counts (negative dimensions, or a
 // product too large for 64 bits) end in the host's invalid-array-size report.

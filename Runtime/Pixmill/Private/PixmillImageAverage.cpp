@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::ImageParallelFor;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::ImageParallelFor;
 
 // Rows summed side by side: each row is still one chain of additions in increasing x, but
 // independent chains hide the latency of the additions.
@@ -155,7 +155,7 @@ FLinearColor FPixmill::ComputeImageLinearAverage(const FImageView& InImage)
     const int64 Accumulator_RowCount = static_cast<int64>(InImage.SizeY) * InImage.NumSlices;
     const int64 NumPixels = InImage.GetNumPixels();
     // No rows, or sizes that describe no image: nothing to partition and nothing to divide by.
-    if (Accumulator_RowCount <= 0 || Pixmill::HasNegativeSize(InImage))
+    if (Accumulator_RowCount <= 0 || Pixmill::Private::HasNegativeSize(InImage))
     {
         return FLinearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }

@@ -10,11 +10,11 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 using Orv::Color::EEncoding;
-using Pixmill::Decode::DivideBy255;
-using Pixmill::Decode::DivideBy65535;
+using Pixmill::Private::Decode::DivideBy255;
+using Pixmill::Private::Decode::DivideBy65535;
 
 constexpr uint8 FirstInvalidEncoding = static_cast<uint8>(EEncoding::Max);
 
@@ -82,10 +82,10 @@ struct FReadRGBA16F
     FLinearColor operator()(int64 Index) const
     {
         const FFloat16Color& Pixel = Pixels[Index];
-        return FLinearColor(Pixmill::Decode::HalfToFloatQuiet(Pixel.R.Encoded),
-                            Pixmill::Decode::HalfToFloatQuiet(Pixel.G.Encoded),
-                            Pixmill::Decode::HalfToFloatQuiet(Pixel.B.Encoded),
-                            Pixmill::Decode::HalfToFloatQuiet(Pixel.A.Encoded));
+        return FLinearColor(Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.R.Encoded),
+                            Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.G.Encoded),
+                            Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.B.Encoded),
+                            Pixmill::Private::Decode::HalfToFloatQuiet(Pixel.A.Encoded));
     }
 };
 
@@ -101,7 +101,7 @@ struct FReadR16F
     const FFloat16* Pixels;
     FLinearColor operator()(int64 Index) const
     {
-        return FLinearColor(Pixmill::Decode::HalfToFloatKeepNaN(Pixels[Index].Encoded), 0.0f, 0.0f, 1.0f);
+        return FLinearColor(Pixmill::Private::Decode::HalfToFloatKeepNaN(Pixels[Index].Encoded), 0.0f, 0.0f, 1.0f);
     }
 };
 
@@ -123,7 +123,7 @@ void DecodeInJobs(const FLinearizeJobContext& Context, int32 NumJobs, ReadPixelT
                 Begin + Context.PixelsPerJob < Context.NumPixels ? Begin + Context.PixelsPerJob : Context.NumPixels;
             for (int64 Index = Begin; Index < End; ++Index)
             {
-                Context.DestPixels[Index] = Pixmill::HalfRange::ClampColor(Context.DecodeFunction(ReadPixel(Index)));
+                Context.DestPixels[Index] = Pixmill::Private::HalfRange::ClampColor(Context.DecodeFunction(ReadPixel(Index)));
             }
         },
         EParallelForFlags::Unbalanced);

@@ -13,15 +13,15 @@ extern FLogCategoryBase LogPixmill;
 extern FLogCategoryBase LogPixmillUtils;
 
 // Source paths that failed checks report. Each implementation file names its own with
-//     namespace { constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill; }
+//     namespace { constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill; }
 // (or a block-scope CheckSourcePath where one function reports another path).
-namespace PixmillSourcePath
+namespace Pixmill::Private::SourcePath
 {
 inline constexpr const char* Pixmill = "Runtime/Pixmill/Private/Pixmill";
 inline constexpr const char* ImageParallelFor = "Runtime/Pixmill/Private/ImageParallelFor";
 inline constexpr const char* DDSFile = "Runtime/Pixmill/Private/DDSFile";
 inline constexpr const char* PixmillUtils = "Runtime/Pixmill/Private/PixmillUtils";
-} // namespace PixmillSourcePath
+} // namespace Pixmill::Private::SourcePath
 
 // A check reports the expression text as written, the file's CheckSourcePath and the line, then
 // lets the code go on: what follows a failed check is decided at each site.

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 constexpr int NumRawFormats = 9;
 
@@ -73,7 +73,7 @@ const char16_t* GammaSpaceName(EGammaSpace GammaSpace)
 
 FLinearColor ERawImageFormat::GetOnePixelLinear(const void* PixelData, Type Format, EGammaSpace GammaSpace)
 {
-    using namespace Pixmill::Decode;
+    using namespace Pixmill::Private::Decode;
     switch (Format)
     {
     case G8:

@@ -4,7 +4,7 @@
 
 #include "Pixmill.h"
 
-namespace Pixmill
+namespace Pixmill::Private
 {
 // A negative size describes no pixels (even where two negatives multiply to a positive count);
 // sizing an image from it would end the process in the invalid-array-size report.
@@ -25,4 +25,4 @@ inline bool IsDecodedToLinearFloat(const FImageInfo& Source)
     const bool bCarriesGamma = Source.Format == ERawImageFormat::G8 || Source.Format == ERawImageFormat::BGRA8;
     return !bCarriesGamma || static_cast<uint8>(Source.GammaSpace) < static_cast<uint8>(EGammaSpace::Invalid);
 }
-} // namespace Pixmill
+} // namespace Pixmill::Private

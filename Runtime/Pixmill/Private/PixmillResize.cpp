@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 // floor() of a non-negative sample position, as an index and as a float. Truncation equals
 // floor there, and the float of the index is exactly floor's result, so the fraction
@@ -138,7 +138,7 @@ void FPixmill::ResizeTo(const FImageView& SourceImage, FImage& DestImage, int32 
                         "Resize from source Format RGBA32F was called but source GammaSpace is not Linear");
         }
     }
-    else if (Pixmill::HasNegativeSize(SourceImage))
+    else if (Pixmill::Private::HasNegativeSize(SourceImage))
     {
         // Nothing to convert; the resampler sees a source without pixels.
         ResampleSource = FImageView(nullptr, 0, 0, 0, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
@@ -148,7 +148,7 @@ void FPixmill::ResizeTo(const FImageView& SourceImage, FImage& DestImage, int32 
         LinearSource.Init(SourceImage.SizeX, SourceImage.SizeY, SourceImage.NumSlices, ERawImageFormat::RGBA32F,
                           EGammaSpace::Linear);
         // What the conversion does not decode it leaves unwritten: resample black instead.
-        if (!Pixmill::IsDecodedToLinearFloat(SourceImage))
+        if (!Pixmill::Private::IsDecodedToLinearFloat(SourceImage))
         {
             std::memset(LinearSource.RawData.GetData(), 0, static_cast<size_t>(LinearSource.RawData.Num()));
         }

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::PixmillUtils;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::PixmillUtils;
 
 using ESource = ETextureSourceFormat;
 

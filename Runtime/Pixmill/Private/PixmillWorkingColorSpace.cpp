@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::Pixmill;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 // What every job reads; the transform is a copy, so jobs never reach back into the host.
 struct FTransformJobContext
@@ -25,7 +25,7 @@ void TransformPixelRun(const FTransformJobContext& Context, int32 JobIndex)
     const int64 End = Begin + Context.PixelsPerJob < Context.NumPixels ? Begin + Context.PixelsPerJob : Context.NumPixels;
     for (int64 Index = Begin; Index < End; ++Index)
     {
-        Context.Pixels[Index] = Pixmill::HalfRange::ClampColor(Context.Transform.Apply(Context.Pixels[Index]));
+        Context.Pixels[Index] = Pixmill::Private::HalfRange::ClampColor(Context.Transform.Apply(Context.Pixels[Index]));
     }
 }
 } // namespace

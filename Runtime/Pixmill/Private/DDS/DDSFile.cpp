@@ -4,10 +4,10 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::DDSFile;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::DDSFile;
 
 using namespace Orv::DDS;
-using namespace Orv::DDS::Private;
+using namespace Pixmill::Private::DDS;
 
 // Largest pixel count of level 0 over all array elements.
 constexpr float MaxPixelCount = 1099511627776.0f; // 2^40
@@ -28,7 +28,7 @@ FDDSMip DescribeMip(const FDDSFile& File, const FDXGIFormatLayout& Layout, uint3
 }
 } // namespace
 
-int64 Orv::DDS::Private::ComputeAllMipsSize(const FDDSFile& File)
+int64 Pixmill::Private::DDS::ComputeAllMipsSize(const FDDSFile& File)
 {
     const FDXGIFormatLayout* Layout = FindFormatLayout(File.DXGIFormat);
     if (Layout == nullptr)
@@ -45,7 +45,7 @@ int64 Orv::DDS::Private::ComputeAllMipsSize(const FDDSFile& File)
     return ElementSize * static_cast<int64>(File.ArraySize);
 }
 
-void Orv::DDS::Private::LayOutMips(FDDSFile& File, uint32 Flags)
+void Pixmill::Private::DDS::LayOutMips(FDDSFile& File, uint32 Flags)
 {
     const int64 NumMips = static_cast<int64>(File.MipCount) * File.ArraySize;
     File.Mips.SetNum(static_cast<int32>(NumMips));

@@ -6,8 +6,11 @@
 
 #include <bit>
 
-namespace Orv::DDS::Private
+namespace Pixmill::Private::DDS
 {
+// The private code works in the terms of the public DDS interface.
+using namespace Orv::DDS;
+
 // Headers are read and written by copying them over the file's bytes.
 static_assert(std::endian::native == std::endian::little, "DDS fields are little-endian");
 
@@ -102,4 +105,4 @@ inline constexpr uint32 DDSCAPS2_VOLUME = 0x200000;
 inline constexpr uint32 DDSResourceDimensionTexture1D = 2;
 inline constexpr uint32 DDSResourceDimensionTexture3D = 4;
 inline constexpr uint32 DDSResourceMiscTextureCube = 0x4;
-} // namespace Orv::DDS::Private
+} // namespace Pixmill::Private::DDS

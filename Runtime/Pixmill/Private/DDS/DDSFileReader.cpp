@@ -6,10 +6,10 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::DDSFile;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::DDSFile;
 
 using namespace Orv::DDS;
-using namespace Orv::DDS::Private;
+using namespace Pixmill::Private::DDS;
 
 uint32 ReadUInt32(const uint8* Data, int64 Offset)
 {

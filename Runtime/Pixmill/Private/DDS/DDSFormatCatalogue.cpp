@@ -6,8 +6,8 @@
 namespace
 {
 using Orv::DDS::EDXGIFormat;
-using Orv::DDS::Private::FClosestRawFormat;
-using Orv::DDS::Private::FDXGIFormatLayout;
+using Pixmill::Private::DDS::FClosestRawFormat;
+using Pixmill::Private::DDS::FDXGIFormatLayout;
 
 struct FDXGIFormatName
 {
@@ -321,7 +321,7 @@ int32 FindSRGBIndex(EDXGIFormat Format)
 }
 } // namespace
 
-const FDXGIFormatLayout* Orv::DDS::Private::FindFormatLayout(EDXGIFormat Format)
+const FDXGIFormatLayout* Pixmill::Private::DDS::FindFormatLayout(EDXGIFormat Format)
 {
     for (const FDXGIFormatLayout& Row : FormatLayouts)
     {
@@ -333,7 +333,7 @@ const FDXGIFormatLayout* Orv::DDS::Private::FindFormatLayout(EDXGIFormat Format)
     return nullptr;
 }
 
-const FClosestRawFormat* Orv::DDS::Private::FindClosestRawFormat(EDXGIFormat Format)
+const FClosestRawFormat* Pixmill::Private::DDS::FindClosestRawFormat(EDXGIFormat Format)
 {
     for (const FClosestRawFormat* Row = ClosestRawFormats; Row->Format != EDXGIFormat::UNKNOWN; ++Row)
     {
@@ -382,7 +382,7 @@ EDXGIFormat Orv::DDS::DXGIFormatAddSRGB(EDXGIFormat Format)
 
 ERawImageFormat::Type Orv::DDS::DXGIFormatGetClosestRawFormat(EDXGIFormat Format, bool* OutExact)
 {
-    const FClosestRawFormat* Row = Private::FindClosestRawFormat(Format);
+    const FClosestRawFormat* Row = Pixmill::Private::DDS::FindClosestRawFormat(Format);
     if (Row == nullptr)
     {
         return ERawImageFormat::Invalid;
@@ -423,10 +423,10 @@ EDXGIFormat Orv::DDS::DXGIFormatFromRawFormat(ERawImageFormat::Type Format, EGam
 
 int32 Orv::DDS::GetDDSHeaderMaximalSize()
 {
-    return static_cast<int32>(Private::DDSMaximalHeaderSize);
+    return static_cast<int32>(Pixmill::Private::DDS::DDSMaximalHeaderSize);
 }
 
 int32 Orv::DDS::GetDDSHeaderMinimalSize()
 {
-    return static_cast<int32>(Private::DDSMinimalHeaderSize);
+    return static_cast<int32>(Pixmill::Private::DDS::DDSMinimalHeaderSize);
 }

@@ -7,9 +7,9 @@
 namespace
 {
 using Orv::DDS::EDXGIFormat;
-using Orv::DDS::Private::FDDSPixelFormat;
-using Orv::DDS::Private::MakeFourCC;
-using namespace Orv::DDS::Private;
+using Pixmill::Private::DDS::FDDSPixelFormat;
+using Pixmill::Private::DDS::MakeFourCC;
+using namespace Pixmill::Private::DDS;
 
 struct FBitMaskRow
 {
@@ -89,7 +89,7 @@ static_assert(std::size(FourCCRows) == 22);
 constexpr uint32 MatchedBitMaskFlags = DDPF_BUMPDUDV | DDPF_LUMINANCE | DDPF_RGB | DDPF_ALPHA;
 } // namespace
 
-EDXGIFormat Orv::DDS::Private::DXGIFormatFromLegacyPixelFormat(const FDDSPixelFormat& PixelFormat)
+EDXGIFormat Pixmill::Private::DDS::DXGIFormatFromLegacyPixelFormat(const FDDSPixelFormat& PixelFormat)
 {
     if ((PixelFormat.Flags & DDPF_FOURCC) != 0)
     {
@@ -115,7 +115,7 @@ EDXGIFormat Orv::DDS::Private::DXGIFormatFromLegacyPixelFormat(const FDDSPixelFo
     return EDXGIFormat::UNKNOWN;
 }
 
-bool Orv::DDS::Private::LegacyPixelFormatFromDXGIFormat(EDXGIFormat Format, bool bAllRows,
+bool Pixmill::Private::DDS::LegacyPixelFormatFromDXGIFormat(EDXGIFormat Format, bool bAllRows,
                                                         FDDSPixelFormat& OutPixelFormat)
 {
     for (const FBitMaskRow& Row : BitMaskRows)

@@ -7,10 +7,10 @@
 
 namespace
 {
-constexpr const char* CheckSourcePath = PixmillSourcePath::DDSFile;
+constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::DDSFile;
 
 using namespace Orv::DDS;
-using namespace Orv::DDS::Private;
+using namespace Pixmill::Private::DDS;
 
 // Red-first code at each even position, its blue-first partner right after it.
 constexpr EDXGIFormat ChannelOrderPairs[] = {

@@ -6,8 +6,11 @@
 #include "DDSFileLayout.h"
 #include "PixmillPrivate.h"
 
-namespace Orv::DDS::Private
+namespace Pixmill::Private::DDS
 {
+// The private code works in the terms of the public DDS interface.
+using namespace Orv::DDS;
+
 // Largest width, height, depth and array size (faces for a cube map); keeps every full mip chain
 // within FDDSFile::MAX_MIPS_SUPPORTED levels.
 inline constexpr uint32 DDSMaxDimension = (1u << 20) - 1;
@@ -54,4 +57,4 @@ int64 ComputeAllMipsSize(const FDDSFile& File);
 // Creates the mip records of a validated file with empty arrays and, unless Flags has
 // DDSFlagNoStorage, sizes AllMipsData and points each record at its bytes.
 void LayOutMips(FDDSFile& File, uint32 Flags);
-} // namespace Orv::DDS::Private
+} // namespace Pixmill::Private::DDS

@@ -9,7 +9,7 @@
 #include "CpuFeatures.h"
 #include "Pixmill.h"
 
-namespace Pixmill::Kernels
+namespace Pixmill::Private::Kernels
 {
 // Converts Count pixels (Count <= 0: none) from Source into Dest; both pointers are at the first
 // pixel of the run, in the layouts of the two formats. Kernels allocate nothing and touch nothing
@@ -106,4 +106,4 @@ const FPixelKernelTable& GetTableForForm(Orv::Core::ESimdForm Form);
 
 // The table conversions use: that of the host's current form (Orv::Core::GetSimdForm).
 const FPixelKernelTable& GetActiveTable();
-} // namespace Pixmill::Kernels
+} // namespace Pixmill::Private::Kernels

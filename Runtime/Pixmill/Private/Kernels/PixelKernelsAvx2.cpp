@@ -8,7 +8,7 @@
 
 #include <immintrin.h>
 
-namespace Pixmill::Kernels::Avx2
+namespace Pixmill::Private::Kernels::Avx2
 {
 namespace
 {
@@ -378,4 +378,4 @@ const FPixelKernelTable& GetTable()
     static const FPixelKernelTable Table = MakeTable();
     return Table;
 }
-} // namespace Pixmill::Kernels::Avx2
+} // namespace Pixmill::Private::Kernels::Avx2

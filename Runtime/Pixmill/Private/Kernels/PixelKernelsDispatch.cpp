@@ -5,23 +5,23 @@
 namespace
 {
 using Orv::Core::ESimdForm;
-using Pixmill::Kernels::FPixelKernelTable;
+using Pixmill::Private::Kernels::FPixelKernelTable;
 
 // The table built for exactly this form, or null.
 const FPixelKernelTable* TableOfForm(ESimdForm Form)
 {
     switch (Form)
     {
-    case ESimdForm::Scalar: return &Pixmill::Kernels::Scalar::GetTable();
+    case ESimdForm::Scalar: return &Pixmill::Private::Kernels::Scalar::GetTable();
 #if PIXMILL_WITH_SIMD
-    case ESimdForm::Avx2: return &Pixmill::Kernels::Avx2::GetTable();
+    case ESimdForm::Avx2: return &Pixmill::Private::Kernels::Avx2::GetTable();
 #endif
     default: return nullptr;
     }
 }
 } // namespace
 
-const Pixmill::Kernels::FPixelKernelTable& Pixmill::Kernels::GetTableForForm(ESimdForm Form)
+const Pixmill::Private::Kernels::FPixelKernelTable& Pixmill::Private::Kernels::GetTableForForm(ESimdForm Form)
 {
     for (int32 Level = static_cast<int32>(Form); Level > 0; --Level)
     {
@@ -33,7 +33,7 @@ const Pixmill::Kernels::FPixelKernelTable& Pixmill::Kernels::GetTableForForm(ESi
     return Scalar::GetTable();
 }
 
-const Pixmill::Kernels::FPixelKernelTable& Pixmill::Kernels::GetActiveTable()
+const Pixmill::Private::Kernels::FPixelKernelTable& Pixmill::Private::Kernels::GetActiveTable()
 {
     return GetTableForForm(Orv::Core::GetSimdForm());
 }

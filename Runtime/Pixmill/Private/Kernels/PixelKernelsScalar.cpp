@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstring>
 
-namespace Pixmill::Kernels::Scalar
+namespace Pixmill::Private::Kernels::Scalar
 {
 namespace
 {
-using Pixmill::Decode::Inv255;
+using Pixmill::Private::Decode::Inv255;
 
 // Channel offsets of the stored FColor layout.
 constexpr int64 B8 = 0;
@@ -235,7 +235,7 @@ void DecodeG8Linear(void* Dest, const void* Source, int64 Count)
     UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
-        const float Value = Pixmill::Decode::DivideBy255(Src[Index]);
+        const float Value = Pixmill::Private::Decode::DivideBy255(Src[Index]);
         StoreColor(Out + Index * 4, Value, Value, Value, 1.0f);
     }
 }
@@ -281,8 +281,8 @@ void DecodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
     for (int64 Index = NumGrouped; Index < Count; ++Index)
     {
         const uint8* Pixel = Src + Index * 4;
-        StoreColor(Out + Index * 4, Pixmill::Decode::DivideBy255(Pixel[R8]), Pixmill::Decode::DivideBy255(Pixel[G8]),
-                   Pixmill::Decode::DivideBy255(Pixel[B8]), Pixmill::Decode::DivideBy255(Pixel[A8]));
+        StoreColor(Out + Index * 4, Pixmill::Private::Decode::DivideBy255(Pixel[R8]), Pixmill::Private::Decode::DivideBy255(Pixel[G8]),
+                   Pixmill::Private::Decode::DivideBy255(Pixel[B8]), Pixmill::Private::Decode::DivideBy255(Pixel[A8]));
     }
 }
 
@@ -329,7 +329,7 @@ void DecodeRGBA16(void* Dest, const void* Source, int64 Count)
     UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count * 4; ++Index)
     {
-        Out[Index] = Pixmill::Decode::DivideBy65535(Src[Index]);
+        Out[Index] = Pixmill::Private::Decode::DivideBy65535(Src[Index]);
     }
 }
 
@@ -340,7 +340,7 @@ void DecodeRGBA16F(void* Dest, const void* Source, int64 Count)
     UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count * 4; ++Index)
     {
-        Out[Index] = Pixmill::Decode::HalfToFloatQuiet(Src[Index]);
+        Out[Index] = Pixmill::Private::Decode::HalfToFloatQuiet(Src[Index]);
     }
 }
 
@@ -351,7 +351,7 @@ void DecodeG16(void* Dest, const void* Source, int64 Count)
     UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
-        const float Value = Pixmill::Decode::DivideBy65535(Src[Index]);
+        const float Value = Pixmill::Private::Decode::DivideBy65535(Src[Index]);
         StoreColor(Out + Index * 4, Value, Value, Value, 1.0f);
     }
 }
@@ -363,7 +363,7 @@ void DecodeR16F(void* Dest, const void* Source, int64 Count)
     UnalignedFloat* Out = AsFloats(Dest);
     for (int64 Index = 0; Index < Count; ++Index)
     {
-        StoreColor(Out + Index * 4, Pixmill::Decode::HalfToFloatKeepNaN(Src[Index]), 0.0f, 0.0f, 1.0f);
+        StoreColor(Out + Index * 4, Pixmill::Private::Decode::HalfToFloatKeepNaN(Src[Index]), 0.0f, 0.0f, 1.0f);
     }
 }
 
@@ -457,4 +457,4 @@ const FPixelKernelTable& GetTable()
     static_assert(Table.Kernels[NumPixelKernels - 1] == &GreyG8ToBGRA8, "one entry per EPixelKernel, in order");
     return Table;
 }
-} // namespace Pixmill::Kernels::Scalar
+} // namespace Pixmill::Private::Kernels::Scalar

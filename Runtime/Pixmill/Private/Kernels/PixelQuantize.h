@@ -4,7 +4,7 @@
 
 #include "CoreTypes.h"
 
-namespace Pixmill::Kernels
+namespace Pixmill::Private::Kernels
 {
 // max(x, 0) with NaN giving 0, then min(., 1), then trunc(y * 255 + 0.5): NaN and -inf give 0.
 inline uint8 Quantize8(float Value)
@@ -22,4 +22,4 @@ inline uint16 Quantize16(float Value)
     Clamped = Clamped > 0.0f ? Clamped : 0.0f;
     return static_cast<uint16>(Clamped * 65535.0f + 0.5f);
 }
-} // namespace Pixmill::Kernels
+} // namespace Pixmill::Private::Kernels

@@ -3,6 +3,7 @@
 #include "DDSDecode.h"
 
 #include "DDSDecodeTable.h"
+#include "MemoryBudget.h"
 #include "ParallelFor.h"
 #include "StringConversion.h"
 
@@ -15,9 +16,6 @@ namespace
 {
 using Orv::DDS::EDXGIFormat;
 
-// Four times the largest texture a host pipeline takes in (16384 x 16384 RGBA32F), so that every real
-// mip decodes while a file that only claims huge sizes cannot ask for more.
-constexpr int64 GBudgetBytes = int64{16} << 30;
 // Below this many output bytes one job does it all: splitting costs more than it saves.
 constexpr int64 GMinBytesPerJob = int64{256} << 10;
 
@@ -134,10 +132,11 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
                                    std::to_string(Expected) + " bytes but has " + std::to_string(DataSize));
     }
     const FImageInfo Info(Width, Height, Depth, Row->Target, Row->GammaSpace);
-    if (OutBytes > GBudgetBytes)
+    const int64 Budget = GetDDSDecodeBudgetBytes();
+    if (OutBytes > Budget)
     {
         return Fail(OutReason, "the decoded image would take " + std::to_string(OutBytes) +
-                                   " bytes, more than the decoder's budget of " + std::to_string(GBudgetBytes));
+                                   " bytes, more than the decoder's budget of " + std::to_string(Budget));
     }
 
     OutImage.Init(Info);
@@ -179,6 +178,6 @@ bool DecodeDDSMip(const Orv::DDS::FDDSFile& File, int32 MipIndex, FImage& OutIma
 
 int64 GetDDSDecodeBudgetBytes()
 {
-    return GBudgetBytes;
+    return static_cast<int64>(std::min<uint64_t>(GetMemoryBudget(), uint64_t{INT64_MAX}));
 }
 } // namespace Pixmill::Companion

@@ -15,7 +15,7 @@ namespace Pixmill::Companion
 namespace
 {
 using namespace Orv::DDS;
-using namespace Orv::DDS::Private;
+using namespace Pixmill::Private::DDS;
 
 constexpr uint32 DDSCAPS2_FACEBITS = 0xFC00;
 

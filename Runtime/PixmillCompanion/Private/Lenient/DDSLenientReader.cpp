@@ -15,7 +15,7 @@ namespace Pixmill::Companion
 namespace
 {
 using namespace Orv::DDS;
-using namespace Orv::DDS::Private;
+using namespace Pixmill::Private::DDS;
 
 constexpr uint32 DDSCAPS2_FACEBITS = 0xFC00;
 constexpr uint32 FourCCDXT2 = MakeFourCC('D', 'X', 'T', '2');

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Whole-process timing of one job, 4096 x 4096 8-bit RGBA PNG in, uncompressed 8-bit BGRA DDS
+# with the legacy header out, by pixmill, ImageMagick's convert and nvcompress, with hyperfine
+# (medians and ranges over RUNS runs after a warm-up). The outputs are then checked to hold the same
+# pixels, and to hold the PNG's values ('pixmill compare --as-stored': the legacy header has no sRGB
+# form, so every writer labels the sRGB bytes B8G8R8A8_UNORM). Prints the machine's load before and
+# after.
+#
+#   bash Benchmarks/convert-png-to-dds.sh [PIXMILL] [RUNS]
+#
+# PIXMILL defaults to the default preset's build; RUNS to 7. Needs hyperfine, imagemagick,
+# libnvtt-bin and python3-pil (.ci/packages/tool-benchmark.txt). Work files go to
+# build/bench-convert/ (about 400 MB).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+Pixmill=$(realpath "${1:-build/default/Tools/pixmill/pixmill}")
+Runs=${2:-7}
+Work=build/bench-convert
+mkdir -p "$Work"
+cd "$Work"
+
+# The input: smooth gradients, a pattern and a little seeded noise, so that the PNG compresses
+# like a photograph-sized texture (about 28 MB), with some alpha below 255.
+if [ ! -f big.png ]; then
+  /usr/bin/python3 - <<'PY'
+import numpy as np
+from PIL import Image
+n = 4096
+y, x = np.mgrid[0:n, 0:n].astype(np.float32)
+noise = np.random.default_rng(1).integers(0, 8, (n, n, 4))
+alpha = np.full((n, n), 255.0)
+alpha[::7, ::5] = 128
+rgba = np.stack([x / n * 255, y / n * 255, 128 + 100 * np.sin(x / 37.0) * np.cos(y / 53.0), alpha], -1) + noise
+Image.fromarray(np.clip(rgba, 0, 255).astype(np.uint8), "RGBA").save("big.png")
+PY
+fi
+
+# /usr/bin/convert by its full path: ImageMagick itself, whatever else is first on PATH.
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+hyperfine --warmup 1 --runs "$Runs" --export-json times.json \
+  -n pixmill "$Pixmill convert big.png pixmill.dds --format BGRA8 --header d3d9" \
+  -n imagemagick "/usr/bin/convert big.png -define dds:compression=none -define dds:mipmaps=0 imagemagick.dds" \
+  -n nvcompress "nvcompress -silent -rgb -nomips big.png nvcompress.dds"
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+/usr/bin/python3 - <<'PY'
+import json
+for Result in json.load(open("times.json"))["results"]:
+    Times = Result["times"]
+    print("%-12s median %6.3f s  range %6.3f .. %6.3f s  (%d runs)" % (
+        Result["command"], Result["median"], min(Times), max(Times), len(Times)))
+PY
+
+for Output in pixmill imagemagick nvcompress; do
+  # The headers differ only in fields readers ignore (pitch, reserved words holding a writer's name).
+  Same=$(cmp -s -i 128 pixmill.dds "$Output.dds" && echo "the pixel bytes of pixmill.dds" || echo "OTHER pixel bytes than pixmill.dds")
+  printf '%-12s %s, ' "$Output" "$Same"
+  "$Pixmill" compare --as-stored big.png "$Output.dds" | tail -n 1 | sed 's/^ *Result: */against the PNG: /' || true
+done

@@ -1,0 +1,338 @@
+// Mip chains: levels filtered from the level above or from level 0, with alpha coverage kept and
+// normals renormalised on the way out. The level each next one is filtered from stays in float,
+// colour still weighted by alpha, so nothing is quantised or post-processed twice.
+#include "MipChain.h"
+
+#include "ResamplePasses.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Pixmill::Companion::Private
+{
+namespace
+{
+uint64 SaturatingAdd(uint64 A, uint64 B)
+{
+    uint64 Sum = 0;
+    return __builtin_add_overflow(A, B, &Sum) ? std::numeric_limits<uint64>::max() : Sum;
+}
+
+struct FLevelSize
+{
+    int32 SizeX;
+    int32 SizeY;
+    int32 NumSlices; // depth for a volume, the slice count otherwise
+};
+
+FLevelSize LevelSize(const FImageInfo& Level0, bool bVolume, int32 Level)
+{
+    const auto Halved = [Level](int32 Size) { return std::max(1, Size >> std::min(Level, 30)); };
+    return {Halved(Level0.SizeX), Halved(Level0.SizeY), bVolume ? Halved(Level0.NumSlices) : Level0.NumSlices};
+}
+
+int32 NumLevelsWanted(const FImageInfo& Level0, bool bVolume, const FMipChainOptions& Options)
+{
+    const int32 Full = ComputeNumMips(Level0.SizeX, Level0.SizeY, bVolume ? Level0.NumSlices : 1);
+    return Options.NumMips > 0 ? std::min(Options.NumMips, Full) : Full;
+}
+
+// The filtered level in float, colour weighted by alpha when the options weight it.
+std::vector<float> FilterLevel(const FPassSource& Source, const FLevelSize& Size, bool bVolume,
+                               const FResampleFilter& Filter, EResampleAlpha Alpha, const FResampleOptions& Options)
+{
+    const FAxisWeights X = BuildAxisWeights(Filter, Source.View.SizeX, Size.SizeX, Options.EdgeX);
+    const FAxisWeights Y = BuildAxisWeights(Filter, Source.View.SizeY, Size.SizeY, Options.EdgeY);
+    const int64 SliceFloats = int64(Size.SizeX) * Size.SizeY * 4;
+    std::vector<float> Flat(static_cast<size_t>(SliceFloats * Source.View.NumSlices));
+    FPassTarget Target;
+    Target.Floats = Flat.data();
+    Target.bKeepPremultiplied = true;
+    RunPass2D(Source, X, Y, Alpha, Target);
+    if (!bVolume || Size.NumSlices == Source.View.NumSlices)
+    {
+        return Flat;
+    }
+    const FAxisWeights Z = BuildAxisWeights(Filter, Source.View.NumSlices, Size.NumSlices, Options.EdgeZ);
+    std::vector<float> Deep(static_cast<size_t>(SliceFloats * Size.NumSlices));
+    RunPassZ(Flat.data(), Z, SliceFloats, Deep.data());
+    return Deep;
+}
+
+// Texels of Alpha[0, NumPixels) (every fourth float) whose alpha times Scale, at most 1, is at
+// least Reference. Integer counts, so the split does not matter.
+int64 CountPassing(const float* Pixels, int64 NumPixels, float Scale, float Reference)
+{
+    std::atomic<int64> Total{0};
+    ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
+        int64 Count = 0;
+        for (int64 Pixel = Begin; Pixel < End; ++Pixel)
+        {
+            Count += std::min(Pixels[Pixel * 4 + 3] * Scale, 1.0f) >= Reference ? 1 : 0;
+        }
+        Total.fetch_add(Count, std::memory_order_relaxed);
+    });
+    return Total.load();
+}
+
+// Scales alpha so that the fraction of passing texels comes nearest to Target: bisection over
+// the scale, which the passing count grows with.
+void PreserveCoverage(float* Pixels, int64 NumPixels, double Target, float Reference)
+{
+    const auto Coverage = [&](float Scale) {
+        return double(CountPassing(Pixels, NumPixels, Scale, Reference)) / double(NumPixels);
+    };
+    float Low = 0.0f;
+    float High = 1.0f;
+    while (Coverage(High) < Target && High < 65536.0f)
+    {
+        High *= 2.0f;
+    }
+    for (int32 Step = 0; Step < 24; ++Step)
+    {
+        const float Middle = 0.5f * (Low + High);
+        if (Coverage(Middle) < Target)
+        {
+            Low = Middle;
+        }
+        else
+        {
+            High = Middle;
+        }
+    }
+    const float Scale = std::fabs(Coverage(Low) - Target) < std::fabs(Coverage(High) - Target) ? Low : High;
+    ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
+        for (int64 Pixel = Begin; Pixel < End; ++Pixel)
+        {
+            float& Alpha = Pixels[Pixel * 4 + 3];
+            Alpha = std::min(Alpha * Scale, 1.0f);
+        }
+    });
+}
+
+void RenormaliseNormals(float* Pixels, int64 NumPixels, ENormalMapEncoding Encoding)
+{
+    const bool bUnsigned = Encoding == ENormalMapEncoding::Unsigned;
+    ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
+        for (int64 Pixel = Begin; Pixel < End; ++Pixel)
+        {
+            float* Normal = Pixels + Pixel * 4;
+            float Vector[3];
+            for (int32 Axis = 0; Axis < 3; ++Axis)
+            {
+                Vector[Axis] = bUnsigned ? Normal[Axis] * 2.0f - 1.0f : Normal[Axis];
+            }
+            const float Length = std::sqrt(Vector[0] * Vector[0] + Vector[1] * Vector[1] + Vector[2] * Vector[2]);
+            if (!(Length > 0.0f) || !std::isfinite(Length))
+            {
+                // No direction survives the filter: the surface normal.
+                Vector[0] = 0.0f;
+                Vector[1] = 0.0f;
+                Vector[2] = 1.0f;
+            }
+            else
+            {
+                for (float& Component : Vector)
+                {
+                    Component = Component / Length;
+                }
+            }
+            for (int32 Axis = 0; Axis < 3; ++Axis)
+            {
+                Normal[Axis] = bUnsigned ? Vector[Axis] * 0.5f + 0.5f : Vector[Axis];
+            }
+        }
+    });
+}
+
+// Floats for the source of level 1 on: the level itself when the passes read it, else converted.
+FImageView ReadableLevel0(const FImageView& Level0, FImage& Storage)
+{
+    if (CanPassRead(Level0))
+    {
+        return Level0;
+    }
+    Level0.CopyTo(Storage, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    return FImageView(Storage);
+}
+
+FImageView NormalMapView(const FImageView& Level0, const FMipChainOptions& Options)
+{
+    // A normal map holds vectors, not light: its stored values are filtered as they are.
+    FImageView View = Level0;
+    if (Options.NormalMap != ENormalMapEncoding::None)
+    {
+        View.GammaSpace = EGammaSpace::Linear;
+    }
+    return View;
+}
+} // namespace
+} // namespace Pixmill::Companion::Private
+
+int32 Pixmill::Companion::ComputeNumMips(int32 SizeX, int32 SizeY, int32 SizeZ)
+{
+    int32 Largest = std::max({SizeX, SizeY, SizeZ, 1});
+    int32 NumMips = 1;
+    while (Largest > 1)
+    {
+        Largest >>= 1;
+        ++NumMips;
+    }
+    return NumMips;
+}
+
+uint64 Pixmill::Companion::EstimateMipChainMemory(const FImageInfo& Level0, bool bVolume,
+                                                  ERawImageFormat::Type OutFormat, const FMipChainOptions& Options)
+{
+    using namespace Private;
+    if (!Level0.IsImageInfoValid() || Level0.SizeX < 1 || Level0.SizeY < 1 || Level0.NumSlices < 1)
+    {
+        return 0;
+    }
+    const int32 NumLevels = NumLevelsWanted(Level0, bVolume, Options);
+    const FImageInfo Float0(Level0.SizeX, Level0.SizeY, Level0.NumSlices, ERawImageFormat::RGBA32F,
+                            EGammaSpace::Linear);
+    uint64 Bytes = CanPassRead(Level0) ? 0 : uint64(Float0.GetImageSizeBytes());
+    uint64 Peak = 0;
+    const int32 NumChains = Options.Resample.bSeparateAlphaFilter ? 2 : 1;
+    for (int32 Level = 0; Level < NumLevels; ++Level)
+    {
+        const FLevelSize Size = LevelSize(Level0, bVolume, Level);
+        const FImageInfo Out(Size.SizeX, Size.SizeY, Size.NumSlices, OutFormat, EGammaSpace::Linear);
+        Bytes = SaturatingAdd(Bytes, uint64(std::max<int64>(Out.GetImageSizeBytes(), 0)));
+        if (Level == 0)
+        {
+            continue;
+        }
+        // The level above in float, this level in float twice (kept and post-processed), the
+        // flat stage of a volume, and the pass's temporaries; per chain.
+        const FLevelSize Above = LevelSize(Level0, bVolume, Level - 1);
+        const FImageInfo From =
+            Options.Source == EMipSource::Level0
+                ? Float0
+                : FImageInfo(Above.SizeX, Above.SizeY, Above.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        const uint64 Here =
+            uint64(FImageInfo(Size.SizeX, Size.SizeY, Size.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear)
+                       .GetImageSizeBytes());
+        const uint64 Flat =
+            uint64(FImageInfo(Size.SizeX, Size.SizeY, From.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear)
+                       .GetImageSizeBytes());
+        uint64 Working = SaturatingAdd(Here * 2, Flat);
+        Working = SaturatingAdd(Working, Options.Source == EMipSource::Level0 ? 0 : uint64(From.GetImageSizeBytes()));
+        Working = SaturatingAdd(Working, EstimatePass2DBytes(From, Size.SizeX, Size.SizeY, Options.Resample.Filter,
+                                                             Options.Resample.Alpha, false, false));
+        Peak = std::max(Peak, Working * uint64(NumChains));
+    }
+    return SaturatingAdd(Bytes, Peak);
+}
+
+Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FImageView& InLevel0, bool bVolume,
+                                                                        ERawImageFormat::Type OutFormat,
+                                                                        EGammaSpace OutGammaSpace,
+                                                                        const FMipChainOptions& Options,
+                                                                        std::vector<FImage>& OutMips)
+{
+    using namespace Private;
+    OutMips.clear();
+    const FImageView Level0 = NormalMapView(InLevel0, Options);
+    if (!Level0.IsImageInfoValid() || Level0.SizeX < 1 || Level0.SizeY < 1 || Level0.NumSlices < 1 ||
+        Level0.GetImageSizeBytes() < 0 || Level0.RawData == nullptr)
+    {
+        return EResampleError::InvalidSource;
+    }
+    if (!FImageInfo(1, 1, 1, OutFormat, OutGammaSpace).IsImageInfoValid())
+    {
+        return EResampleError::InvalidDestination;
+    }
+    if (EstimateMipChainMemory(Level0, bVolume, OutFormat, Options) > Options.Resample.MemoryBudget)
+    {
+        return EResampleError::OverMemoryBudget;
+    }
+    const FResampleOptions& Resample = Options.Resample;
+    const int32 NumLevels = NumLevelsWanted(Level0, bVolume, Options);
+    OutMips.resize(static_cast<size_t>(NumLevels));
+    Level0.CopyTo(OutMips[0], OutFormat, OutGammaSpace);
+
+    FImage Float0Storage;
+    const FImageView Float0 = ReadableLevel0(Level0, Float0Storage);
+    const int32 NumElements = bVolume ? 1 : Level0.NumSlices;
+
+    // Level 0's coverage, per element (cube face, array element; a volume is one element).
+    std::vector<double> TargetCoverage;
+    if (Options.bPreserveAlphaCoverage)
+    {
+        FImage Straight;
+        Float0.CopyTo(Straight, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        const int64 PerElement = Straight.GetNumPixels() / NumElements;
+        for (int32 Element = 0; Element < NumElements; ++Element)
+        {
+            const float* Pixels = reinterpret_cast<const float*>(Straight.RawData.GetData()) + Element * PerElement * 4;
+            TargetCoverage.push_back(double(CountPassing(Pixels, PerElement, 1.0f, Options.AlphaCoverageReference)) /
+                                     double(PerElement));
+        }
+    }
+
+    // What the next level is filtered from, per chain (colour, and alpha with its own filter).
+    std::vector<float> Above[2];
+    FLevelSize AboveSize = LevelSize(Level0, bVolume, 0);
+    const int32 NumChains = Resample.bSeparateAlphaFilter ? 2 : 1;
+    for (int32 Level = 1; Level < NumLevels; ++Level)
+    {
+        const FLevelSize Size = LevelSize(Level0, bVolume, Level);
+        std::vector<float> Filtered[2];
+        for (int32 Chain = 0; Chain < NumChains; ++Chain)
+        {
+            const FResampleFilter& Filter = Chain == 0 ? Resample.Filter : Resample.AlphaFilter;
+            const EResampleAlpha Alpha = Chain == 0 ? Resample.Alpha : EResampleAlpha::Straight;
+            FPassSource Source{Float0, false};
+            if (Options.Source == EMipSource::PreviousLevel && Level > 1)
+            {
+                Source.View = FImageView(Above[Chain].data(), AboveSize.SizeX, AboveSize.SizeY, AboveSize.NumSlices,
+                                         ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+                Source.bPremultiplied = Alpha == EResampleAlpha::Weighted;
+            }
+            Filtered[Chain] = FilterLevel(Source, Size, bVolume, Filter, Alpha, Resample);
+        }
+        std::vector<float> Out = Filtered[0];
+        const int64 NumPixels = int64(Out.size() / 4);
+        if (Resample.Alpha == EResampleAlpha::Weighted)
+        {
+            UnpremultiplyPixels(Out.data(), NumPixels);
+        }
+        if (Resample.bSeparateAlphaFilter)
+        {
+            for (size_t Index = 3; Index < Out.size(); Index += 4)
+            {
+                Out[Index] = Filtered[1][Index];
+            }
+        }
+        if (Options.NormalMap != ENormalMapEncoding::None)
+        {
+            RenormaliseNormals(Out.data(), NumPixels, Options.NormalMap);
+        }
+        if (Options.bPreserveAlphaCoverage)
+        {
+            const int64 PerElement = NumPixels / NumElements;
+            for (int32 Element = 0; Element < NumElements; ++Element)
+            {
+                PreserveCoverage(Out.data() + Element * PerElement * 4, PerElement,
+                                 TargetCoverage[static_cast<size_t>(Element)], Options.AlphaCoverageReference);
+            }
+        }
+        FImage& Mip = OutMips[static_cast<size_t>(Level)];
+        Mip.Init(Size.SizeX, Size.SizeY, Size.NumSlices, OutFormat, OutGammaSpace);
+        EncodeFloats(Out.data(), Mip);
+        if (Options.Source == EMipSource::PreviousLevel)
+        {
+            for (int32 Chain = 0; Chain < NumChains; ++Chain)
+            {
+                Above[Chain] = std::move(Filtered[Chain]);
+            }
+            AboveSize = Size;
+        }
+    }
+    return EResampleError::None;
+}

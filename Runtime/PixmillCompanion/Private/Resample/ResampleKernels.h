@@ -1,0 +1,38 @@
+// The two inner loops of the separable resample, in a scalar form and SIMD forms that give the
+// same bits: every output float is Weight[0] * X[0], then + Weight[t] * X[t] for t = 1, 2, ...
+// in single precision, one rounding per operation, never fused.
+#pragma once
+
+#include "CoreTypes.h"
+
+namespace Pixmill::Companion::Private
+{
+struct FResampleKernels
+{
+    // Out[i] = sum over t < NumTaps of Weights[t] * Rows[t][i], for Begin <= i < End. NumTaps >= 1.
+    void (*SumRows)(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
+    // For every output pixel x < NumOut (four floats each), the sum over its taps
+    // t in [Start[x], Start[x + 1]) of Weight[t] times source pixel Index[t] of Source.
+    void (*SumPixels)(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
+                      float* Out);
+};
+
+namespace Scalar
+{
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
+void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
+               float* Out);
+} // namespace Scalar
+
+#if PIXMILL_WITH_SIMD
+namespace Avx2
+{
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
+void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
+               float* Out);
+} // namespace Avx2
+#endif
+
+// The fastest form the CPU supports, or the one tests asked for.
+const FResampleKernels& GetResampleKernels();
+} // namespace Pixmill::Companion::Private

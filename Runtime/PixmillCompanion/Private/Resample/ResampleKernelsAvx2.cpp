@@ -1,0 +1,98 @@
+// The AVX2 forms of the resample loops: the scalar arithmetic, eight floats (or one pixel) a lane
+// group at a time, multiply and add kept apart so each lane rounds as the scalar form does.
+#include "ResampleKernels.h"
+
+#include <immintrin.h>
+
+namespace Pixmill::Companion::Private::Avx2
+{
+void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End)
+{
+    // Four registers of sums per step keep the loads of one tap row sequential.
+    constexpr int64 Step = 32;
+    int64 Index = Begin;
+    for (; Index + Step <= End; Index += Step)
+    {
+        const __m256 W0 = _mm256_set1_ps(Weights[0]);
+        const float* Row = Rows[0] + Index;
+        __m256 S0 = _mm256_mul_ps(W0, _mm256_loadu_ps(Row));
+        __m256 S1 = _mm256_mul_ps(W0, _mm256_loadu_ps(Row + 8));
+        __m256 S2 = _mm256_mul_ps(W0, _mm256_loadu_ps(Row + 16));
+        __m256 S3 = _mm256_mul_ps(W0, _mm256_loadu_ps(Row + 24));
+        for (int32 Tap = 1; Tap < NumTaps; ++Tap)
+        {
+            const __m256 W = _mm256_set1_ps(Weights[Tap]);
+            Row = Rows[Tap] + Index;
+            S0 = _mm256_add_ps(S0, _mm256_mul_ps(W, _mm256_loadu_ps(Row)));
+            S1 = _mm256_add_ps(S1, _mm256_mul_ps(W, _mm256_loadu_ps(Row + 8)));
+            S2 = _mm256_add_ps(S2, _mm256_mul_ps(W, _mm256_loadu_ps(Row + 16)));
+            S3 = _mm256_add_ps(S3, _mm256_mul_ps(W, _mm256_loadu_ps(Row + 24)));
+        }
+        _mm256_storeu_ps(Out + Index, S0);
+        _mm256_storeu_ps(Out + Index + 8, S1);
+        _mm256_storeu_ps(Out + Index + 16, S2);
+        _mm256_storeu_ps(Out + Index + 24, S3);
+    }
+    for (; Index + 8 <= End; Index += 8)
+    {
+        __m256 Sum = _mm256_mul_ps(_mm256_set1_ps(Weights[0]), _mm256_loadu_ps(Rows[0] + Index));
+        for (int32 Tap = 1; Tap < NumTaps; ++Tap)
+        {
+            Sum = _mm256_add_ps(Sum, _mm256_mul_ps(_mm256_set1_ps(Weights[Tap]), _mm256_loadu_ps(Rows[Tap] + Index)));
+        }
+        _mm256_storeu_ps(Out + Index, Sum);
+    }
+    Scalar::SumRows(Rows, Weights, NumTaps, Out, Index, End);
+}
+
+void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
+               float* Out)
+{
+    // Two output pixels side by side, one per 128-bit half; each half takes its own taps. The
+    // shorter tap list is padded with nothing: its half stops adding when its taps end.
+    int32 X = 0;
+    for (; X + 2 <= NumOut; X += 2)
+    {
+        const int32 FirstA = Start[X];
+        const int32 EndA = Start[X + 1];
+        const int32 FirstB = EndA;
+        const int32 EndB = Start[X + 2];
+        const int32 Common = (EndA - FirstA) < (EndB - FirstB) ? (EndA - FirstA) : (EndB - FirstB);
+        __m256 Sum = _mm256_mul_ps(_mm256_setr_m128(_mm_set1_ps(Weight[FirstA]), _mm_set1_ps(Weight[FirstB])),
+                                   _mm256_setr_m128(_mm_loadu_ps(Source + int64(Index[FirstA]) * 4),
+                                                    _mm_loadu_ps(Source + int64(Index[FirstB]) * 4)));
+        for (int32 Tap = 1; Tap < Common; ++Tap)
+        {
+            const int32 TapA = FirstA + Tap;
+            const int32 TapB = FirstB + Tap;
+            const __m256 W = _mm256_setr_m128(_mm_set1_ps(Weight[TapA]), _mm_set1_ps(Weight[TapB]));
+            const __m256 P = _mm256_setr_m128(_mm_loadu_ps(Source + int64(Index[TapA]) * 4),
+                                              _mm_loadu_ps(Source + int64(Index[TapB]) * 4));
+            Sum = _mm256_add_ps(Sum, _mm256_mul_ps(W, P));
+        }
+        __m128 SumA = _mm256_castps256_ps128(Sum);
+        __m128 SumB = _mm256_extractf128_ps(Sum, 1);
+        for (int32 Tap = FirstA + Common; Tap < EndA; ++Tap)
+        {
+            SumA = _mm_add_ps(SumA, _mm_mul_ps(_mm_set1_ps(Weight[Tap]), _mm_loadu_ps(Source + int64(Index[Tap]) * 4)));
+        }
+        for (int32 Tap = FirstB + Common; Tap < EndB; ++Tap)
+        {
+            SumB = _mm_add_ps(SumB, _mm_mul_ps(_mm_set1_ps(Weight[Tap]), _mm_loadu_ps(Source + int64(Index[Tap]) * 4)));
+        }
+        _mm_storeu_ps(Out + int64(X) * 4, SumA);
+        _mm_storeu_ps(Out + int64(X) * 4 + 4, SumB);
+    }
+    if (X < NumOut)
+    {
+        const int32 First = Start[X];
+        const int32 End = Start[X + 1];
+        __m128 Sum = _mm_mul_ps(_mm_set1_ps(Weight[First]), _mm_loadu_ps(Source + int64(Index[First]) * 4));
+        for (int32 Tap = First + 1; Tap < End; ++Tap)
+        {
+            Sum = _mm_add_ps(Sum, _mm_mul_ps(_mm_set1_ps(Weight[Tap]), _mm_loadu_ps(Source + int64(Index[Tap]) * 4)));
+        }
+        _mm_storeu_ps(Out + int64(X) * 4, Sum);
+    }
+}
+} // namespace Pixmill::Companion::Private::Avx2

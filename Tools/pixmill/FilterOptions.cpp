@@ -1,0 +1,73 @@
+// resize's --filter and --edge, and the resampling of one mip through the companion library.
+#include "FilterOptions.h"
+
+#include <cstring>
+
+namespace Pixmill::Tool
+{
+namespace
+{
+bool ParseEdges(const std::string& Text, Companion::FResampleOptions& Options)
+{
+    const size_t Comma = Text.find(',');
+    const std::string Across = Text.substr(0, Comma);
+    const std::string Down = Comma == std::string::npos ? Across : Text.substr(Comma + 1);
+    return Companion::ParseResampleEdge(Across, Options.EdgeX) && Companion::ParseResampleEdge(Down, Options.EdgeY);
+}
+} // namespace
+
+bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilter)
+{
+    const std::string Name = Arguments.Get("--filter", "mitchell");
+    if (Name == "bilinear")
+    {
+        OutFilter.bLibraryBilinear = true;
+        if (Arguments.Has("--edge"))
+        {
+            ReportProblem("resize",
+                          "--edge does not apply to the bilinear filter, which repeats the last column and row");
+            return false;
+        }
+        return true;
+    }
+    if (!Companion::ParseResampleFilter(Name, OutFilter.Options.Filter))
+    {
+        ReportProblem("resize", "unknown filter '" + Name + "'; use bilinear, " + Companion::ListResampleFilterNames());
+        return false;
+    }
+    if (Arguments.Has("--edge") && !ParseEdges(Arguments.Get("--edge"), OutFilter.Options))
+    {
+        ReportProblem("resize", "unknown edge mode '" + Arguments.Get("--edge") +
+                                    "'; use clamp, wrap or mirror, or two of them as ACROSS,DOWN");
+        return false;
+    }
+    return true;
+}
+
+bool ResizeSlices(const std::string& Subject, const FImageView& Source, const FResizeFilter& Filter, uint32 Width,
+                  uint32 Height, ERawImageFormat::Type Format, EGammaSpace Gamma, FImage& Out)
+{
+    const int32 SizeX = static_cast<int32>(Width);
+    const int32 SizeY = static_cast<int32>(Height);
+    if (!Filter.bLibraryBilinear)
+    {
+        const Companion::EResampleError Error =
+            Companion::Resample(Source, Out, SizeX, SizeY, Source.NumSlices, Format, Gamma, Filter.Options);
+        if (Error != Companion::EResampleError::None)
+        {
+            ReportProblem(Subject, Companion::DescribeResampleError(Error));
+            return false;
+        }
+        return true;
+    }
+    // The library resizes one slice at a time.
+    Out.Init(SizeX, SizeY, Source.NumSlices, Format, Gamma);
+    FImage Slice;
+    for (int32 Index = 0; Index < Source.NumSlices; ++Index)
+    {
+        FPixmill::ResizeTo(Source.GetSlice(Index), Slice, SizeX, SizeY, Format, Gamma);
+        std::memcpy(Out.GetSlice(Index).RawData, Slice.RawData.GetData(), static_cast<size_t>(Slice.RawData.Num()));
+    }
+    return true;
+}
+} // namespace Pixmill::Tool
