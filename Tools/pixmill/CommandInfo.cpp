@@ -4,6 +4,7 @@
 #include "DdsInput.h"
 #include "FormatNames.h"
 #include "Json.h"
+#include "LenientDdsInput.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -78,6 +79,7 @@ std::string FormatText(const std::string& Path, const FDDSInput& In)
             ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (legacy header only)" : " (legacy header and DX10 extension header)") +
             "\n";
     Text += "  Validation:  " + Validation + (ValidationMessage.empty() ? "" : ": " + ValidationMessage) + "\n";
+    Text += FormatLenientReport(In);
     Text += "  Mips:\n";
     std::snprintf(Line, sizeof(Line), "    %5s %7s %5s %8s %8s %6s %10s %12s\n", "Index", "Element", "Level", "Width",
                   "Height", "Depth", "RowStride", "Bytes");
@@ -122,6 +124,7 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
     {
         Json.Key("validationMessage").String(ValidationMessage);
     }
+    WriteLenientReport(Json, In);
     Json.Key("pixelDataBytes").Unsigned(In.PixelDataSize);
     Json.Key("mips");
     Json.BeginArray();

@@ -147,6 +147,7 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
+    ShowStoredBytesUnlessTold(Source);
     const FDDSFile* File = In.Header.get();
     if (OutOfRange(Path, "mip", Level, File->MipCount, "mip"))
     {
@@ -229,9 +230,11 @@ const FCommand& PreviewCommand()
         "FILE.dds OUT.png [--mip N] [--slice N] [--cross] [--opaque]",
         "write one mip as an 8-bit sRGB PNG",
         "Converts one mip of one array element (or one depth slice of a volume) to 8-bit sRGB and\n"
-        "writes it as a PNG with alpha. HDR values are clamped to the displayable range, linear\n"
-        "data is encoded as sRGB, and single-channel formats show as grey (G8, G16) or red (R16F,\n"
-        "R32F). With --cross the six faces of a cube map are laid out as a horizontal cross:\n"
+        "writes it as a PNG with alpha. 8-bit colour (UNORM, _SRGB) shows its stored bytes, as\n"
+        "other viewers show it; --input-gamma Linear takes the 8-bit colour of a file that does not\n"
+        "record its gamma (a legacy header) as linear and encodes it as sRGB, which brightens it.\n"
+        "HDR values are clamped to the displayable range, other linear data is encoded as sRGB,\n"
+        "and single-channel formats show as grey (G8, G16) or red (R16F, R32F). With --cross the six faces of a cube map are laid out as a horizontal cross:\n"
         "+Y above, then -X, +Z, +X, -Z, then -Y below; empty cells are transparent.\n",
         GOptions,
         2,

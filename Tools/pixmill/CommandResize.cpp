@@ -19,7 +19,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
     {"--gamma", "G", GammaHelpForDDS},
-    {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
+    {"--header", "H", "header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
     {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
     {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
