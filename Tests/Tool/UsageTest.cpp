@@ -20,7 +20,7 @@ const FUsageCase UsageCases[] = {
     {"ToolHelp", {"--help"}, 0, "Commands:\n  info", ""},
     {"HelpCommand", {"help", "resize"}, 0, "Usage: pixmill resize", ""},
     {"Version", {"--version"}, 0, "pixmill ", ""},
-    {"InfoHelp", {"info", "--help"}, 0, "Usage: pixmill info FILE.dds... [--json]", ""},
+    {"InfoHelp", {"info", "--help"}, 0, "Usage: pixmill info FILE... [--json]", ""},
     {"ConvertHelp", {"convert", "-h"}, 0, "--header H", ""},
     {"ResizeHelp", {"resize", "--help"}, 0, "--size WxH", ""},
     {"StatsHelp", {"stats", "--help"}, 0, "Usage: pixmill stats", ""},

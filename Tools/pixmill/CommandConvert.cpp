@@ -37,16 +37,12 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
-    EContainer Container = Input.Container;
-    if ((Arguments.Has("--to") || !Arguments.Has("--output-dir")) &&
-        !ChooseOutputContainer(Arguments, Pair.Output, Container))
+    EContainer Container = EContainer::DDS;
+    std::string Output;
+    if (!ChooseOutputFile(Arguments, Pair, Input.Container, Container, Output))
     {
         return false;
     }
-    // Under --output-dir an output keeps its input's name, with the extension of the container asked for.
-    const std::string Output = Arguments.Has("--output-dir") && Arguments.Has("--to")
-                                   ? ReplaceExtension(Pair.Output, ContainerExtension(Container))
-                                   : Pair.Output;
     return Mips.bWanted ? WriteTextureWithMips(Input, Output, Container, Options, Mips)
                         : WriteTexture(Input, Output, Container, Options);
 }

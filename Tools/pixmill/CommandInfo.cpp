@@ -3,6 +3,8 @@
 
 #include "DdsInput.h"
 #include "FormatNames.h"
+#include "ImageFileInfo.h"
+#include "TextureInput.h"
 #include "Json.h"
 #include "LenientDdsInput.h"
 
@@ -150,9 +152,18 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
 EExitCode RunInfo(const FParsedArguments& Arguments)
 {
     return DescribeEveryFile(Arguments, "reading", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        // The headers are all that is shown: the pixels are never read.
+        // The headers are all that is shown: a DDS file's pixels are never read.
         FDDSInput In;
-        if (!OpenDDSInput(Path, In) || !CheckDDSFileLength(In))
+        EContainer Container = EContainer::DDS;
+        if (!OpenInput(Path, In.Input, Container))
+        {
+            return false;
+        }
+        if (Container != EContainer::DDS)
+        {
+            return DescribeImageFile(Path, Container, In.Input, Json, OutText);
+        }
+        if (!ParseDDSHeaders(In) || !CheckDDSFileLength(In))
         {
             return false;
         }
@@ -173,13 +184,16 @@ const FCommand& InfoCommand()
 {
     static const FCommand Command = {
         "info",
-        "FILE.dds... [--json]",
-        "show the shape, format, header and mips of DDS files",
+        "FILE... [--json]",
+        "show the shape, format, header and mips of DDS files, the header of image files",
         "Prints what a DDS file holds: its dimension, size, mip count, array size and whether it\n"
         "is a cube map; its DXGI format by name and code; which header variant it was written\n"
         "with; the library's validation result; and a table of every mip of every array element\n"
-        "(size, row stride, bytes). A file that cannot be read is reported and the others are\n"
-        "still shown.\n",
+        "(size, row stride, bytes). Of a PNG, JPEG, TGA, BMP, HDR or EXR file it prints the size,\n"
+        "how the pixels are stored, the colour encoding the file states (and its primaries and ICC\n"
+        "profile where it has them), the raw format and gamma space they are read into and whether\n"
+        "that holds them without loss, and any parts of the file that are left out. A file that\n"
+        "cannot be read is reported and the others are still shown.\n",
         GOptions,
         1,
         -1,

@@ -1,6 +1,7 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
@@ -170,8 +171,8 @@ FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImage
     }
     else if (Choice.Format == ERawImageFormat::BGRA8)
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
-        Choice.GammaSpace = bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
+        const bool bGammaSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
+        Choice.GammaSpace = bGammaSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     else
     {

@@ -70,6 +70,13 @@ private:
 // Reports one line naming the file and the reason and returns false when it cannot.
 bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate = nullptr);
 
+// Opens the input and tells its container from its first bytes (and its name). Reports and
+// returns false when it cannot be read.
+bool OpenInput(const std::string& Path, FInputFile& Input, EContainer& OutContainer);
+// Reads the rest of an opened one-image input, which the codecs take whole, within the memory
+// budget. Reports and returns false.
+bool ReadWholeImageInput(const std::string& Path, FInputFile& Input);
+
 // "64 x 32", "64 x 32 x 8" for a volume.
 std::string DescribeSize(uint32 Width, uint32 Height, uint32 Depth);
 } // namespace Pixmill::Tool

@@ -1,6 +1,7 @@
 // Writing textures to DDS and to the one-image containers.
 #include "TextureOutput.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 
@@ -39,9 +40,9 @@ FMipImageSource DDSHeldSource(const std::string& Path, const FMipImageSource& So
 // The gamma of an output whose format was asked for without --gamma: what convert does for DDS.
 EGammaSpace DefaultGamma(ERawImageFormat::Type Format, const FMipImageSource& Source)
 {
-    if (Format == ERawImageFormat::BGRA8 || Format == ERawImageFormat::G8)
+    if (Pixmill::Companion::RawFormatCanCarryGamma(Format, EGammaSpace::sRGB))
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
+        const bool bEightBitSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
         return bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     return EGammaSpace::Linear;
@@ -87,8 +88,34 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
     {
         return true;
     }
+    // A name without an extension ("-", /dev/stdout, a pipe) gets DDS, the container of textures.
+    if (BaseName(Path).find('.') == std::string::npos)
+    {
+        OutContainer = EContainer::DDS;
+        return true;
+    }
     ReportProblem(Path, "cannot tell the container from the name; give --to with one of " + ListContainerNames());
     return false;
+}
+
+bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
+                      EContainer& OutContainer, std::string& OutPath)
+{
+    OutContainer = InputContainer;
+    OutPath = Pair.Output;
+    if (!Arguments.Has("--output-dir"))
+    {
+        return ChooseOutputContainer(Arguments, Pair.Output, OutContainer);
+    }
+    if (Arguments.Has("--to"))
+    {
+        if (!ChooseOutputContainer(Arguments, Pair.Output, OutContainer))
+        {
+            return false;
+        }
+        OutPath = ReplaceExtension(Pair.Output, ContainerExtension(OutContainer));
+    }
+    return true;
 }
 
 std::string NameOfEachImage(const std::string& Path, uint32 Element, uint32 Mip, int32 Slice)

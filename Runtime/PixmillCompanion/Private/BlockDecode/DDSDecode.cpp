@@ -140,6 +140,10 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
     }
 
     OutImage.Init(Info);
+    if (OutBytes == 0)
+    {
+        return true; // an empty image has no storage to write to
+    }
     const FImageView Image = OutImage;
     const int32 NumJobs = ChooseNumJobs(NumRows, OutBytes);
     ParallelFor(
