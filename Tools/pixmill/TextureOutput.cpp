@@ -192,10 +192,13 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     {
         return false;
     }
+    // Images already in the output format are written from where they are; the others are
+    // converted straight into a mapping of the output.
+    const bool bWrittenAsTheyAre = Source.Format == Choice.Format && Source.GammaSpace == Choice.GammaSpace;
     DDSOutput = std::make_unique<FDDSOutput>();
     return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
-                           Options.Request.Header, &Shape.Legacy);
+                           Options.Request.Header, bWrittenAsTheyAre, &Shape.Legacy);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
@@ -213,12 +216,20 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
             ReportProblem(Path, "internal error: mips given out of file order");
             return false;
         }
+        if (Image.Format == Choice.Format && Image.GammaSpace == Choice.GammaSpace)
+        {
+            if (!DDSOutput->WriteMip(Image))
+            {
+                DDSOutput->Finish(); // reports why the write failed, and leaves no file
+                return false;
+            }
+            return true;
+        }
         if (!DDSOutput->NextMip(Choice.Format, Choice.GammaSpace, Target))
         {
-            DDSOutput->Finish(); // reports why the write failed, and leaves no file
+            DDSOutput->Finish();
             return false;
         }
-        // CopyImage copies bytes when the formats agree, and converts otherwise, as CopyTo would.
         FPixmill::CopyImage(Image, Target);
         return true;
     }
