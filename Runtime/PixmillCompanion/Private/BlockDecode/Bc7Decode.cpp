@@ -1,6 +1,7 @@
 // BC7 blocks (the BPTC unorm format): mode, partition, endpoints with P-bits, indices, rotation.
 #include "BitReader.h"
 #include "BlockDecode.h"
+#include "BlockTexels.h"
 #include "BptcTables.h"
 
 namespace Pixmill::Companion
@@ -62,8 +63,9 @@ void ReadIndices(FBitReader& Reader, uint32 Bits, const uint8 Anchors[3], uint32
 }
 } // namespace
 
-void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
+void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
 {
+    const TBlockTexels<FColor> OutTexels{Out, RowStride};
     if (Block[0] == 0)
     {
         for (int32 Texel = 0; Texel < 16; ++Texel)
@@ -172,5 +174,10 @@ void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
         }
         OutTexels[Texel] = FColor(Channels[0], Channels[1], Channels[2], Channels[3]);
     }
+}
+
+void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
+{
+    StridedBlockDecode::BC7(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
 }
 } // namespace Pixmill::Companion

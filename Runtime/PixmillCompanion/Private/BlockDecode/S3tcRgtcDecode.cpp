@@ -1,5 +1,6 @@
 // BC1, BC2, BC3 (S3TC) and BC4, BC5 (RGTC) blocks: palettes from two endpoints, texels by index.
 #include "BlockDecode.h"
+#include "BlockTexels.h"
 
 #include <cstring>
 
@@ -33,11 +34,33 @@ uint64 Load48(const uint8* Bytes)
 // endpoint values v / (2^Bits - 1) with weights summing to Weights, scaled to 8 bits and rounded once.
 // Exact in integers: 255 * Numerator / ((2^Bits - 1) * Weights). Ties occur only for the (c0 + c1) / 2
 // entry and round up.
-uint8 BlendTo8(uint32 Numerator, uint32 Bits, uint32 Weights)
+constexpr uint8 BlendTo8(uint32 Numerator, uint32 Bits, uint32 Weights)
 {
     const uint32 Denominator = ((1u << Bits) - 1) * Weights;
     return static_cast<uint8>((2 * 255 * Numerator + Denominator) / (2 * Denominator));
 }
+
+// BlendTo8 for every numerator of a channel width and weight sum, looked up instead of divided.
+template <uint32 Bits, uint32 Weights>
+struct TBlendTable
+{
+    uint8 Values[((1u << Bits) - 1) * Weights + 1] = {};
+
+    constexpr TBlendTable()
+    {
+        for (uint32 Numerator = 0; Numerator < sizeof(Values); ++Numerator)
+        {
+            Values[Numerator] = BlendTo8(Numerator, Bits, Weights);
+        }
+    }
+};
+
+constexpr TBlendTable<5, 1> GEndpoint5;
+constexpr TBlendTable<6, 1> GEndpoint6;
+constexpr TBlendTable<5, 3> GThird5;
+constexpr TBlendTable<6, 3> GThird6;
+constexpr TBlendTable<5, 2> GHalf5;
+constexpr TBlendTable<6, 2> GHalf6;
 
 // The four palette entries of a BC1 colour block, alpha included.
 void MakeColorPalette(const uint8* Block, bool bAllowThreeColor, FColor* OutPalette)
@@ -46,23 +69,23 @@ void MakeColorPalette(const uint8* Block, bool bAllowThreeColor, FColor* OutPale
     const uint32 C1 = Load16(Block + 2);
     const uint32 R0 = C0 >> 11, G0 = (C0 >> 5) & 63, B0 = C0 & 31;
     const uint32 R1 = C1 >> 11, G1 = (C1 >> 5) & 63, B1 = C1 & 31;
-    OutPalette[0] = FColor(BlendTo8(R0, 5, 1), BlendTo8(G0, 6, 1), BlendTo8(B0, 5, 1), 255);
-    OutPalette[1] = FColor(BlendTo8(R1, 5, 1), BlendTo8(G1, 6, 1), BlendTo8(B1, 5, 1), 255);
+    OutPalette[0] = FColor(GEndpoint5.Values[R0], GEndpoint6.Values[G0], GEndpoint5.Values[B0], 255);
+    OutPalette[1] = FColor(GEndpoint5.Values[R1], GEndpoint6.Values[G1], GEndpoint5.Values[B1], 255);
     if (C0 > C1 || !bAllowThreeColor)
     {
         OutPalette[2] =
-            FColor(BlendTo8(2 * R0 + R1, 5, 3), BlendTo8(2 * G0 + G1, 6, 3), BlendTo8(2 * B0 + B1, 5, 3), 255);
+            FColor(GThird5.Values[2 * R0 + R1], GThird6.Values[2 * G0 + G1], GThird5.Values[2 * B0 + B1], 255);
         OutPalette[3] =
-            FColor(BlendTo8(R0 + 2 * R1, 5, 3), BlendTo8(G0 + 2 * G1, 6, 3), BlendTo8(B0 + 2 * B1, 5, 3), 255);
+            FColor(GThird5.Values[R0 + 2 * R1], GThird6.Values[G0 + 2 * G1], GThird5.Values[B0 + 2 * B1], 255);
     }
     else
     {
-        OutPalette[2] = FColor(BlendTo8(R0 + R1, 5, 2), BlendTo8(G0 + G1, 6, 2), BlendTo8(B0 + B1, 5, 2), 255);
+        OutPalette[2] = FColor(GHalf5.Values[R0 + R1], GHalf6.Values[G0 + G1], GHalf5.Values[B0 + B1], 255);
         OutPalette[3] = FColor(0, 0, 0, 0);
     }
 }
 
-void DecodeColorBlock(const uint8* Block, bool bAllowThreeColor, FColor* OutTexels)
+void DecodeColorBlock(const uint8* Block, bool bAllowThreeColor, TBlockTexels<FColor> OutTexels)
 {
     FColor Palette[4];
     MakeColorPalette(Block, bAllowThreeColor, Palette);
@@ -128,13 +151,16 @@ void MakeSnormPalette(const uint8* Block, float* OutPalette)
 }
 } // namespace
 
-void DecodeBC1Block(const uint8* Block, FColor* OutTexels)
+namespace StridedBlockDecode
 {
-    DecodeColorBlock(Block, true, OutTexels);
+void BC1(const uint8* Block, uint8* Out, int64 RowStride)
+{
+    DecodeColorBlock(Block, true, {Out, RowStride});
 }
 
-void DecodeBC2Block(const uint8* Block, FColor* OutTexels)
+void BC2(const uint8* Block, uint8* Out, int64 RowStride)
 {
+    const TBlockTexels<FColor> OutTexels{Out, RowStride};
     DecodeColorBlock(Block + 8, false, OutTexels);
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
@@ -143,8 +169,9 @@ void DecodeBC2Block(const uint8* Block, FColor* OutTexels)
     }
 }
 
-void DecodeBC3Block(const uint8* Block, FColor* OutTexels)
+void BC3(const uint8* Block, uint8* Out, int64 RowStride)
 {
+    const TBlockTexels<FColor> OutTexels{Out, RowStride};
     DecodeColorBlock(Block + 8, false, OutTexels);
     uint8 Palette[8];
     MakeUnormPalette(Block, Palette);
@@ -155,8 +182,9 @@ void DecodeBC3Block(const uint8* Block, FColor* OutTexels)
     }
 }
 
-void DecodeBC4UnormBlock(const uint8* Block, uint8* OutTexels)
+void BC4Unorm(const uint8* Block, uint8* Out, int64 RowStride)
 {
+    const TBlockTexels<uint8> OutTexels{Out, RowStride};
     uint8 Palette[8];
     MakeUnormPalette(Block, Palette);
     const uint64 Indices = Load48(Block + 2);
@@ -166,8 +194,9 @@ void DecodeBC4UnormBlock(const uint8* Block, uint8* OutTexels)
     }
 }
 
-void DecodeBC4SnormBlock(const uint8* Block, float* OutTexels)
+void BC4Snorm(const uint8* Block, uint8* Out, int64 RowStride)
 {
+    const TBlockTexels<float> OutTexels{Out, RowStride};
     float Palette[8];
     MakeSnormPalette(Block, Palette);
     const uint64 Indices = Load48(Block + 2);
@@ -177,27 +206,71 @@ void DecodeBC4SnormBlock(const uint8* Block, float* OutTexels)
     }
 }
 
-void DecodeBC5UnormBlock(const uint8* Block, FColor* OutTexels)
+void BC5Unorm(const uint8* Block, uint8* Out, int64 RowStride)
 {
-    uint8 Red[16];
-    uint8 Green[16];
-    DecodeBC4UnormBlock(Block, Red);
-    DecodeBC4UnormBlock(Block + 8, Green);
+    const TBlockTexels<FColor> OutTexels{Out, RowStride};
+    uint8 Red[8];
+    uint8 Green[8];
+    MakeUnormPalette(Block, Red);
+    MakeUnormPalette(Block + 8, Green);
+    const uint64 RedIndices = Load48(Block + 2);
+    const uint64 GreenIndices = Load48(Block + 10);
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        OutTexels[Texel] = FColor(Red[Texel], Green[Texel], 0, 255);
+        OutTexels[Texel] =
+            FColor(Red[(RedIndices >> (3 * Texel)) & 7], Green[(GreenIndices >> (3 * Texel)) & 7], 0, 255);
     }
+}
+
+void BC5Snorm(const uint8* Block, uint8* Out, int64 RowStride)
+{
+    const TBlockTexels<FLinearColor> OutTexels{Out, RowStride};
+    float Red[8];
+    float Green[8];
+    MakeSnormPalette(Block, Red);
+    MakeSnormPalette(Block + 8, Green);
+    const uint64 RedIndices = Load48(Block + 2);
+    const uint64 GreenIndices = Load48(Block + 10);
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        OutTexels[Texel] =
+            FLinearColor(Red[(RedIndices >> (3 * Texel)) & 7], Green[(GreenIndices >> (3 * Texel)) & 7], 0.0f, 1.0f);
+    }
+}
+} // namespace StridedBlockDecode
+
+void DecodeBC1Block(const uint8* Block, FColor* OutTexels)
+{
+    StridedBlockDecode::BC1(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+}
+
+void DecodeBC2Block(const uint8* Block, FColor* OutTexels)
+{
+    StridedBlockDecode::BC2(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+}
+
+void DecodeBC3Block(const uint8* Block, FColor* OutTexels)
+{
+    StridedBlockDecode::BC3(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+}
+
+void DecodeBC4UnormBlock(const uint8* Block, uint8* OutTexels)
+{
+    StridedBlockDecode::BC4Unorm(Block, OutTexels, 4);
+}
+
+void DecodeBC4SnormBlock(const uint8* Block, float* OutTexels)
+{
+    StridedBlockDecode::BC4Snorm(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(float));
+}
+
+void DecodeBC5UnormBlock(const uint8* Block, FColor* OutTexels)
+{
+    StridedBlockDecode::BC5Unorm(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
 }
 
 void DecodeBC5SnormBlock(const uint8* Block, FLinearColor* OutTexels)
 {
-    float Red[16];
-    float Green[16];
-    DecodeBC4SnormBlock(Block, Red);
-    DecodeBC4SnormBlock(Block + 8, Green);
-    for (int32 Texel = 0; Texel < 16; ++Texel)
-    {
-        OutTexels[Texel] = FLinearColor(Red[Texel], Green[Texel], 0.0f, 1.0f);
-    }
+    StridedBlockDecode::BC5Snorm(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FLinearColor));
 }
 } // namespace Pixmill::Companion
