@@ -2,7 +2,9 @@
 #include "BlockDecode.h"
 #include "BlockTexels.h"
 
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace Pixmill::Companion
 {
@@ -17,6 +19,13 @@ uint32 Load32(const uint8* Bytes)
 {
     uint32 Value;
     std::memcpy(&Value, Bytes, 4);
+    return Value;
+}
+
+uint64 Load64(const uint8* Bytes)
+{
+    uint64 Value;
+    std::memcpy(&Value, Bytes, 8);
     return Value;
 }
 
@@ -62,42 +71,59 @@ constexpr TBlendTable<6, 3> GThird6;
 constexpr TBlendTable<5, 2> GHalf5;
 constexpr TBlendTable<6, 2> GHalf6;
 
-// The four palette entries of a BC1 colour block, alpha included.
-void MakeColorPalette(const uint8* Block, bool bAllowThreeColor, FColor* OutPalette)
+// An FColor's bytes (B, G, R, A in memory) as one little-endian word.
+constexpr uint32 PackColor(uint32 R, uint32 G, uint32 B, uint32 A)
+{
+    return B | G << 8 | R << 16 | A << 24;
+}
+
+// The four palette entries of a BC1 colour block as FColor words, alpha included.
+void MakeColorPalette(const uint8* Block, bool bAllowThreeColor, uint32* OutPalette)
 {
     const uint32 C0 = Load16(Block);
     const uint32 C1 = Load16(Block + 2);
     const uint32 R0 = C0 >> 11, G0 = (C0 >> 5) & 63, B0 = C0 & 31;
     const uint32 R1 = C1 >> 11, G1 = (C1 >> 5) & 63, B1 = C1 & 31;
-    OutPalette[0] = FColor(GEndpoint5.Values[R0], GEndpoint6.Values[G0], GEndpoint5.Values[B0], 255);
-    OutPalette[1] = FColor(GEndpoint5.Values[R1], GEndpoint6.Values[G1], GEndpoint5.Values[B1], 255);
+    OutPalette[0] = PackColor(GEndpoint5.Values[R0], GEndpoint6.Values[G0], GEndpoint5.Values[B0], 255);
+    OutPalette[1] = PackColor(GEndpoint5.Values[R1], GEndpoint6.Values[G1], GEndpoint5.Values[B1], 255);
     if (C0 > C1 || !bAllowThreeColor)
     {
         OutPalette[2] =
-            FColor(GThird5.Values[2 * R0 + R1], GThird6.Values[2 * G0 + G1], GThird5.Values[2 * B0 + B1], 255);
+            PackColor(GThird5.Values[2 * R0 + R1], GThird6.Values[2 * G0 + G1], GThird5.Values[2 * B0 + B1], 255);
         OutPalette[3] =
-            FColor(GThird5.Values[R0 + 2 * R1], GThird6.Values[G0 + 2 * G1], GThird5.Values[B0 + 2 * B1], 255);
+            PackColor(GThird5.Values[R0 + 2 * R1], GThird6.Values[G0 + 2 * G1], GThird5.Values[B0 + 2 * B1], 255);
     }
     else
     {
-        OutPalette[2] = FColor(GHalf5.Values[R0 + R1], GHalf6.Values[G0 + G1], GHalf5.Values[B0 + B1], 255);
-        OutPalette[3] = FColor(0, 0, 0, 0);
+        OutPalette[2] = PackColor(GHalf5.Values[R0 + R1], GHalf6.Values[G0 + G1], GHalf5.Values[B0 + B1], 255);
+        OutPalette[3] = 0;
     }
 }
 
-void DecodeColorBlock(const uint8* Block, bool bAllowThreeColor, TBlockTexels<FColor> OutTexels)
+// The colour block's texels with alpha taken from AlphaOf(texel) when given.
+template <typename TAlpha>
+void DecodeColorBlock(const uint8* Block, bool bAllowThreeColor, uint8* Out, int64 RowStride, TAlpha AlphaOf)
 {
-    FColor Palette[4];
+    uint32 Palette[4];
     MakeColorPalette(Block, bAllowThreeColor, Palette);
     const uint32 Indices = Load32(Block + 4);
+    const TBlockTexels<uint32> OutWords{Out, RowStride};
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        OutTexels[Texel] = Palette[(Indices >> (2 * Texel)) & 3];
+        const uint32 Color = Palette[(Indices >> (2 * Texel)) & 3];
+        if constexpr (std::is_same_v<TAlpha, std::nullptr_t>)
+        {
+            OutWords[Texel] = Color;
+        }
+        else
+        {
+            OutWords[Texel] = (Color & 0x00FFFFFFu) | uint32{AlphaOf(Texel)} << 24;
+        }
     }
 }
 
-// The eight values of an unsigned BC4 block: ((n - k) r0 + k r1) / n rounded half up (n = 7 or 5; no
-// ties can occur), exact in integers.
+// The eight values of an unsigned BC4 block: ((n - k) r0 + k r1) / n rounded to the nearest integer
+// (n = 7 or 5, so no ties occur): floor((x + 3) / 7) and floor((x + 2) / 5).
 void MakeUnormPalette(const uint8* Block, uint8* OutPalette)
 {
     const uint32 R0 = Block[0];
@@ -108,14 +134,14 @@ void MakeUnormPalette(const uint8* Block, uint8* OutPalette)
     {
         for (uint32 K = 1; K <= 6; ++K)
         {
-            OutPalette[K + 1] = static_cast<uint8>((2 * ((7 - K) * R0 + K * R1) + 7) / 14);
+            OutPalette[K + 1] = static_cast<uint8>(((7 - K) * R0 + K * R1 + 3) / 7);
         }
     }
     else
     {
         for (uint32 K = 1; K <= 4; ++K)
         {
-            OutPalette[K + 1] = static_cast<uint8>((2 * ((5 - K) * R0 + K * R1) + 5) / 10);
+            OutPalette[K + 1] = static_cast<uint8>(((5 - K) * R0 + K * R1 + 2) / 5);
         }
         OutPalette[6] = 0;
         OutPalette[7] = 255;
@@ -155,31 +181,23 @@ namespace StridedBlockDecode
 {
 void BC1(const uint8* Block, uint8* Out, int64 RowStride)
 {
-    DecodeColorBlock(Block, true, {Out, RowStride});
+    DecodeColorBlock(Block, true, Out, RowStride, nullptr);
 }
 
 void BC2(const uint8* Block, uint8* Out, int64 RowStride)
 {
-    const TBlockTexels<FColor> OutTexels{Out, RowStride};
-    DecodeColorBlock(Block + 8, false, OutTexels);
-    for (int32 Texel = 0; Texel < 16; ++Texel)
-    {
-        const uint32 Alpha = (Block[Texel / 2] >> (4 * (Texel & 1))) & 15;
-        OutTexels[Texel].A = static_cast<uint8>(Alpha * 17);
-    }
+    const uint64 Alphas = Load64(Block);
+    DecodeColorBlock(Block + 8, false, Out, RowStride,
+                     [Alphas](int32 Texel) { return static_cast<uint8>(((Alphas >> (4 * Texel)) & 15) * 17); });
 }
 
 void BC3(const uint8* Block, uint8* Out, int64 RowStride)
 {
-    const TBlockTexels<FColor> OutTexels{Out, RowStride};
-    DecodeColorBlock(Block + 8, false, OutTexels);
     uint8 Palette[8];
     MakeUnormPalette(Block, Palette);
     const uint64 Indices = Load48(Block + 2);
-    for (int32 Texel = 0; Texel < 16; ++Texel)
-    {
-        OutTexels[Texel].A = Palette[(Indices >> (3 * Texel)) & 7];
-    }
+    DecodeColorBlock(Block + 8, false, Out, RowStride,
+                     [&Palette, Indices](int32 Texel) { return Palette[(Indices >> (3 * Texel)) & 7]; });
 }
 
 void BC4Unorm(const uint8* Block, uint8* Out, int64 RowStride)
