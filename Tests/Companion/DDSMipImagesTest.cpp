@@ -30,21 +30,23 @@ protected:
     }
 };
 
-// Red-first UINT data keeps its order through the file's channel fix; the reader puts blue first.
-TEST_F(DDSMipImagesTest, RedFirstUintArrivesBlueFirst)
+// Red-first UINT data keeps its order through the file's channel fix; it is decoded to its values.
+TEST_F(DDSMipImagesTest, RedFirstUintArrivesAsItsValues)
 {
     const auto File = MakeFile(EDXGIFormat::R8G8B8A8_UINT, 2, 1, 1);
     ASSERT_TRUE(File);
     FMipImageSource Source;
     std::string Error;
     ASSERT_TRUE(Pixmill::Companion::PrepareMipImages(*File, Source, Error)) << Error;
-    EXPECT_EQ(ERawImageFormat::BGRA8, Source.Format);
+    EXPECT_EQ(ERawImageFormat::RGBA32F, Source.Format);
     EXPECT_EQ(EGammaSpace::Linear, Source.GammaSpace);
-    EXPECT_EQ(EMipImageMethod::CopySwappingRedBlue, Source.Method);
-    EXPECT_EQ("", Source.Note);
+    EXPECT_EQ(EMipImageMethod::Decode, Source.Method);
     FImage Image;
     ASSERT_TRUE(Pixmill::Companion::ReadMipImage(*File, Source, 0, Image, Error)) << Error;
-    EXPECT_EQ((std::vector<uint8>{3, 2, 1, 4, 7, 6, 5, 8}), BytesOf(Image));
+    const FLinearColor* Pixels = reinterpret_cast<const FLinearColor*>(Image.RawData.GetData());
+    EXPECT_EQ(1.0f, Pixels[0].R);
+    EXPECT_EQ(4.0f, Pixels[0].A);
+    EXPECT_EQ(7.0f, Pixels[1].B);
 }
 
 // An sRGB file's whole chain: one image per mip, in the file's order, each of its mip's size.
@@ -81,15 +83,13 @@ struct FChoiceRow
 
 // name, file format, raw format its mips arrive in, note or error
 const FChoiceRow ChoiceRows[] = {
-    {"Snorm", EDXGIFormat::R8G8B8A8_SNORM, ERawImageFormat::BGRA8,
-     "format R8G8B8A8_SNORM (31) holds signed values; they are read as BGRA8 unsigned values"},
-    {"AlphaOnly", EDXGIFormat::A8_UNORM, ERawImageFormat::G8,
-     "format A8_UNORM (65) holds alpha only; it is read as G8 grey"},
+    {"Snorm", EDXGIFormat::R8G8B8A8_SNORM, ERawImageFormat::RGBA32F, ""},
+    {"AlphaOnly", EDXGIFormat::A8_UNORM, ERawImageFormat::BGRA8, ""},
     {"Half", EDXGIFormat::R16G16B16A16_FLOAT, ERawImageFormat::RGBA16F, ""},
-    {"BlockCompressed", EDXGIFormat::BC1_UNORM, ERawImageFormat::Invalid,
-     "format BC1_UNORM (71) is block-compressed; pixmill cannot decode it into an image"},
-    {"WiderThanNearest", EDXGIFormat::R32_UINT, ERawImageFormat::Invalid,
-     "format R32_UINT (42) does not fit its nearest raw format G16; pixmill cannot hold it as an image"},
+    {"BlockCompressed", EDXGIFormat::BC1_UNORM, ERawImageFormat::BGRA8, ""},
+    {"WiderThanNearest", EDXGIFormat::R32_UINT, ERawImageFormat::R32F, ""},
+    {"Depth", EDXGIFormat::D32_FLOAT, ERawImageFormat::Invalid,
+     "format D32_FLOAT (40) holds depth and stencil values, not colour; it cannot be decoded into an image"},
 };
 
 class DDSMipImageChoiceTest : public DDSMipImagesTest, public ::testing::WithParamInterface<FChoiceRow>

@@ -135,15 +135,12 @@ TEST_F(ToolConvertTest, PaddingAndThreeByteLayouts)
     EXPECT_EQ(FromRGBX.Data, (std::vector<uint8_t>{3, 2, 1, 255}));
 }
 
-// Signed data is read as unsigned bytes, in the right channel order, and the tool says so.
-TEST_F(ToolConvertTest, SignedEightBitIsNoted)
+// Signed data is decoded to its values (v / 127), in the right channel order, then quantised.
+TEST_F(ToolConvertTest, SignedEightBitIsDecoded)
 {
-    const std::string Input = Scratch("in.dds");
-    const FParsedDDS Parsed = Convert(BuildDDS(ExtensionHeader(31, 1, 1, 1), {1, 2, 3, 4}), {"--format", "BGRA8"},
-                                      "pixmill: note: " + Input +
-                                          ": format R8G8B8A8_SNORM (31) holds signed values; they are read as BGRA8 "
-                                          "unsigned values\n");
-    EXPECT_EQ(Parsed.Data, (std::vector<uint8_t>{3, 2, 1, 4}));
+    const FParsedDDS Parsed =
+        Convert(BuildDDS(ExtensionHeader(31, 1, 1, 1), {1, 2, 3, 4}), {"--format", "BGRA8", "--gamma", "Linear"});
+    EXPECT_EQ(Parsed.Data, (std::vector<uint8_t>{6, 4, 2, 8}));
 }
 
 TEST_F(ToolConvertTest, Pow22IsWrittenAsSRGB)
@@ -218,17 +215,19 @@ TEST_F(ToolConvertTest, RefusedCombinations)
 }
 
 // A failed conversion leaves an existing output as it was; a good one onto its own input
-// replaces it.
+// replaces it when --overwrite allows it, and is refused without.
 TEST_F(ToolConvertTest, OutputsAreWrittenWholeOrNotAtAll)
 {
     const std::string Output = WriteScratch("out.dds", {'k', 'e', 'e', 'p'});
-    const std::string Compressed =
-        WriteScratch("bc1.dds", BuildDDS(LegacyHeader(4, 4, 1, LegacyFourCC(FourCCValue("DXT1"))), std::vector<uint8_t>(8)));
-    EXPECT_EQ(RunTool({"convert", Compressed, Output}).ExitCode, 1);
+    const std::string Compressed = WriteScratch("bc1.dds", BuildDDS(ExtensionHeader(40, 2, 1, 1), std::vector<uint8_t>(8)));
+    EXPECT_EQ(RunTool({"convert", Compressed, Output}).ExitCode, 1); // depth: nothing to convert
     EXPECT_EQ(ReadFileBytes(Output), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
     const std::string InPlace = WriteScratch("gradient.dds", ReadFileBytes(SamplePath("Gradient.dds")));
-    const FRunResult Result = RunTool({"convert", InPlace, InPlace, "--format", "RGBA16F"});
+    ExpectOneProblemLine(RunTool({"convert", InPlace, InPlace, "--format", "RGBA16F"}), InPlace,
+                         "is an input of this command; give --overwrite to replace it");
+    EXPECT_EQ(ReadFileBytes(InPlace), ReadFileBytes(SamplePath("Gradient.dds")));
+    const FRunResult Result = RunTool({"convert", InPlace, InPlace, "--format", "RGBA16F", "--overwrite"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
     FParsedDDS Parsed;
     ASSERT_TRUE(ParseDDS(ReadFileBytes(InPlace), Parsed));
@@ -265,14 +264,14 @@ namespace
 // --verbose lets the library's own messages through as they occur.
 TEST_F(ToolConvertTest, VerboseShowsLibraryMessages)
 {
-    const std::string Input = WriteScratch("in.dds", BuildDDS(ExtensionHeader(31, 1, 1, 1), {1, 2, 3, 4}));
-    const FRunResult Quiet = RunTool({"convert", Input, Scratch("out.dds")});
-    EXPECT_EQ(Quiet.ExitCode, 0);
+    // A cube map cannot have the legacy header: the writer's warning says why.
+    const std::string Input = WriteScratch("in.dds", ReadFileBytes(SamplePath("SkyCube.dds")));
+    const FRunResult Quiet = RunTool({"convert", Input, Scratch("out.dds"), "--header", "d3d9"});
+    EXPECT_EQ(Quiet.ExitCode, 1);
     EXPECT_EQ(Quiet.Stderr.find("LogDDSFile"), std::string::npos) << Quiet.Stderr;
-    const FRunResult Verbose = RunTool({"convert", Input, Scratch("out.dds"), "--verbose"});
-    EXPECT_EQ(Verbose.ExitCode, 0);
-    EXPECT_NE(Verbose.Stderr.find("LogDDSFile: Warning: DDS BlitMip DXGIFormat isn't exact match fmt 31="),
-              std::string::npos)
+    const FRunResult Verbose = RunTool({"convert", Input, Scratch("out.dds"), "--header", "d3d9", "--verbose"});
+    EXPECT_EQ(Verbose.ExitCode, 1);
+    EXPECT_NE(Verbose.Stderr.find("LogDDSFile: Warning: D3D9 .DDS does not support arrays."), std::string::npos)
         << Verbose.Stderr;
 }
 } // namespace

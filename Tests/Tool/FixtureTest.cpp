@@ -55,11 +55,6 @@ std::vector<uint8_t> FromHex(const std::string& Hex)
     return Bytes;
 }
 
-bool IsBlockCompressed(int Format)
-{
-    return (Format >= 70 && Format <= 84) || (Format >= 94 && Format <= 99);
-}
-
 // The names the tool gives the reader's result codes.
 const std::map<std::string, std::string> ResultNames = {
     {"2", "(NotADDS)"},          {"3", "(InvalidDimension)"}, {"4", "(UnsupportedFormat)"},
@@ -98,11 +93,6 @@ TEST_F(ToolFixtureTest, EveryFixture)
 
         const std::string Output = Scratch("out.dds");
         const FRunResult Convert = RunTool({"convert", Path, Output, "--format", "BGRA8"});
-        if (IsBlockCompressed(std::stoi(Fixture.Fields.at("format"))))
-        {
-            ExpectOneProblemLine(Convert, Path, "is block-compressed");
-            continue;
-        }
         EXPECT_EQ(Convert.ExitCode, 0) << Convert.Stderr;
         const auto Expected = Fixture.Fields.find("bgra0");
         if (Expected != Fixture.Fields.end())

@@ -74,8 +74,22 @@ TEST_F(ToolInputErrorTest, BadFilesGiveOneLineForEveryCommand)
         SCOPED_TRACE(Case.Name);
         const std::string Path = WriteScratch(std::string(Case.Name) + ".dds", Case.Bytes);
         const std::string Output = Scratch("out.dds");
+        // With --json the failed file still gets its entry, with the problem the line names.
+        const FRunResult Json = RunTool({"info", "--json", Path});
+        EXPECT_EQ(Json.ExitCode, 1);
+        const std::vector<std::string> Lines = SplitLines(Json.Stderr);
+        ASSERT_EQ(Lines.size(), 1u) << Json.Stderr;
+        const std::string Prefix = "pixmill: " + Path + ": ";
+        ASSERT_EQ(Lines[0].compare(0, Prefix.size(), Prefix), 0) << Lines[0];
+        EXPECT_NE(Lines[0].find(Case.Reason), std::string::npos) << Lines[0];
+        std::string Escaped;
+        for (const char Character : Lines[0].substr(Prefix.size()))
+        {
+            Escaped += Character == '"' || Character == '\\' ? std::string("\\") + Character : std::string(1, Character);
+        }
+        EXPECT_EQ(Json.Stdout, "{\n  \"file\": \"" + Path + "\",\n  \"error\": \"" + Escaped + "\"\n}\n");
         for (const std::vector<std::string>& Arguments :
-             {std::vector<std::string>{"info", Path}, {"info", "--json", Path}, {"stats", Path},
+             {std::vector<std::string>{"info", Path}, {"stats", Path},
               {"convert", Path, Output, "--format", "RGBA16F"}, {"resize", Path, Output, "--size", "2x2"},
               {"preview", Path, Scratch("out.png")}})
         {
@@ -87,7 +101,7 @@ TEST_F(ToolInputErrorTest, BadFilesGiveOneLineForEveryCommand)
     }
 }
 
-// Formats the library keeps in a DDS file but cannot hold as an image are named in the message.
+// Formats the library keeps in a DDS file but that hold no colour are named in the message.
 TEST_F(ToolInputErrorTest, FormatsWithoutAnImageAreNamed)
 {
     struct FFormatCase
@@ -97,14 +111,12 @@ TEST_F(ToolInputErrorTest, FormatsWithoutAnImageAreNamed)
         const char* Reason;
     };
     const FFormatCase Cases[] = {
-        {"BC1", BuildDDS(LegacyHeader(4, 4, 1, LegacyFourCC(FourCCValue("DXT1"))), std::vector<uint8_t>(8)),
-         "format BC1_UNORM (71) is block-compressed; pixmill cannot decode it into an image"},
-        {"BC7", BuildDDS(ExtensionHeader(98, 4, 4, 1), std::vector<uint8_t>(16)),
-         "format BC7_UNORM (98) is block-compressed"},
-        {"R32G32Float", BuildDDS(ExtensionHeader(16, 2, 1, 1), std::vector<uint8_t>(16)),
-         "format R32G32_FLOAT (16) has no raw image format that pixmill can hold it in"},
-        {"R32Uint", BuildDDS(ExtensionHeader(42, 2, 1, 1), std::vector<uint8_t>(8)),
-         "format R32_UINT (42) does not fit its nearest raw format G16"},
+        {"Depth", BuildDDS(ExtensionHeader(40, 2, 1, 1), std::vector<uint8_t>(8)),
+         "format D32_FLOAT (40) holds depth and stencil values, not colour; it cannot be decoded into an image"},
+        {"TypelessBC7", BuildDDS(ExtensionHeader(97, 4, 4, 1), std::vector<uint8_t>(16)),
+         "format BC7_TYPELESS (97) is typeless"},
+        {"TypelessHalf", BuildDDS(ExtensionHeader(9, 2, 1, 1), std::vector<uint8_t>(16)),
+         "format R16G16B16A16_TYPELESS (9) is typeless"},
     };
     for (const FFormatCase& Case : Cases)
     {
@@ -118,7 +130,31 @@ TEST_F(ToolInputErrorTest, FormatsWithoutAnImageAreNamed)
         EXPECT_EQ(Info.ExitCode, 0) << Info.Stderr;
         EXPECT_EQ(Info.Stderr, "");
     }
-    EXPECT_EQ(ListDirectory(ScratchDir), (std::vector<std::string>{"BC1.dds", "BC7.dds", "R32G32Float.dds", "R32Uint.dds"}));
+    EXPECT_EQ(ListDirectory(ScratchDir), (std::vector<std::string>{"Depth.dds", "TypelessBC7.dds", "TypelessHalf.dds"}));
+}
+
+// Block-compressed, two-channel float and integer formats decode: every command that reads
+// pixels takes them.
+TEST_F(ToolInputErrorTest, DecodedFormatsAreTaken)
+{
+    const std::pair<const char*, std::vector<uint8_t>> Cases[] = {
+        {"BC1", BuildDDS(LegacyHeader(4, 4, 1, LegacyFourCC(FourCCValue("DXT1"))), std::vector<uint8_t>(8))},
+        {"BC7", BuildDDS(ExtensionHeader(98, 4, 4, 1), std::vector<uint8_t>(16, 0x40))},
+        {"R32G32Float", BuildDDS(ExtensionHeader(16, 2, 1, 1), std::vector<uint8_t>(16))},
+        {"R32Uint", BuildDDS(ExtensionHeader(42, 2, 1, 1), std::vector<uint8_t>(8))},
+    };
+    for (const auto& [Name, Bytes] : Cases)
+    {
+        SCOPED_TRACE(Name);
+        const std::string Path = WriteScratch(std::string(Name) + ".dds", Bytes);
+        for (const std::vector<std::string>& Arguments :
+             {std::vector<std::string>{"convert", Path, Scratch("out.dds"), "--format", "RGBA32F"},
+              std::vector<std::string>{"stats", Path}, std::vector<std::string>{"preview", Path, Scratch("out.png")}})
+        {
+            const FRunResult Result = RunTool(Arguments);
+            EXPECT_EQ(Result.ExitCode, 0) << Arguments[0] << ": " << Result.Stderr;
+        }
+    }
 }
 
 // One bad input among good ones: the good ones are handled, the status is 1.

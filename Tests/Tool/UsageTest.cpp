@@ -20,7 +20,7 @@ const FUsageCase UsageCases[] = {
     {"ToolHelp", {"--help"}, 0, "Commands:\n  info", ""},
     {"HelpCommand", {"help", "resize"}, 0, "Usage: pixmill resize", ""},
     {"Version", {"--version"}, 0, "pixmill ", ""},
-    {"InfoHelp", {"info", "--help"}, 0, "Usage: pixmill info FILE.dds... [--json]", ""},
+    {"InfoHelp", {"info", "--help"}, 0, "Usage: pixmill info FILE... [--json]", ""},
     {"ConvertHelp", {"convert", "-h"}, 0, "--header H", ""},
     {"ResizeHelp", {"resize", "--help"}, 0, "--size WxH", ""},
     {"StatsHelp", {"stats", "--help"}, 0, "Usage: pixmill stats", ""},
@@ -80,13 +80,17 @@ TEST(ToolValues, UnknownNamesAreInputProblems)
         const char* Line;
     };
     const FValueCase Cases[] = {
+        // BGRE8 is offered only where it can be written.
         {{"convert", "in.dds", "out.dds", "--format", "RGB8"},
-         "pixmill: convert: unknown format 'RGB8'; choose one of G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, "
+         "pixmill: convert: unknown format 'RGB8'; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, "
+         "R16F, R32F (BGRE8 too, for Radiance HDR files only)"},
+        {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "RGB8"},
+         "pixmill: resize: unknown format 'RGB8'; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, "
          "R16F, R32F"},
         {{"convert", "in.dds", "out.dds", "--gamma", "2.2"},
          "pixmill: convert: unknown gamma space '2.2'; choose one of Linear, sRGB, Pow22"},
         {{"convert", "in.dds", "out.dds", "--header", "dx11"},
-         "pixmill: convert: unknown header variant 'dx11'; choose one of auto, d3d9, d3d10"},
+         "pixmill: convert: unknown header variant 'dx11'; choose one of auto, d3d9, d3d10, legacy"},
         {{"resize", "in.dds", "out.dds", "--size", "0x4"},
          "pixmill: resize: invalid size '0x4'; give WxH with each side from 1 to 1048575"},
         {{"resize", "in.dds", "out.dds", "--size", "64"},

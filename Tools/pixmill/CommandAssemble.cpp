@@ -16,7 +16,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--volume", nullptr, "make a volume with the inputs' slices stacked from front to back"},
     {"--output", "OUT.dds", "the DDS file to write (required)"},
     {"--format", "RAW", "raw format of the output (default: the inputs')"},
-    {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (G8 and BGRA8 only)"},
+    {"--gamma", "G", GammaHelpForDDS},
     {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
 };
 

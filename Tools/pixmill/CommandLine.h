@@ -38,6 +38,9 @@ struct FCommand
     int MinPositionals;
     int MaxPositionals; // -1: no limit
     EExitCode (*Run)(const FParsedArguments& Arguments);
+    // The last positional is the output (IN OUT) unless --output-dir is given; every other
+    // positional is an input, which outputs must not replace without --overwrite.
+    bool bLastPositionalIsOutput = false;
 };
 
 // Options every command takes besides its own.

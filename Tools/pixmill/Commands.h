@@ -55,6 +55,14 @@ struct FOutputRequest
     Orv::DDS::EDDSFormatVersion Header = Orv::DDS::EDDSFormatVersion::Auto;
 };
 
+// --gamma's help where the output is a DDS file: only BGRA8 has an sRGB form there (G8 is
+// R8_UNORM, which has none), and Pow22 has no form at all.
+inline constexpr const char* GammaHelpForDDS = "gamma space of the output: Linear, sRGB or Pow22 (the last two BGRA8 "
+                                               "only; Pow22 is written as sRGB)";
+
+// The raw formats a DDS file can store, for messages: all but BGRE8.
+std::string ListWritableRawFormatNames();
+
 // Reports an unknown name and returns false.
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest);
 

@@ -1,9 +1,11 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
+#include "LegacyDdsOutput.h"
 #include "Progress.h"
 
 #include <cstdio>
@@ -65,11 +67,20 @@ EExitCode DescribeEveryFile(const FParsedArguments& Arguments, const char* Verb,
     {
         Progress.Begin(static_cast<int>(Index), Paths[Index]);
         std::string Text;
+        TakeLastProblem();
         const bool bOk = Describe(Paths[Index], bJson ? &Json : nullptr, Text);
         Progress.Clear();
         if (!bOk)
         {
             Result = Worse(Result, EExitCode::InputProblem);
+            if (bJson)
+            {
+                // Every input has its entry, so that a reader of the array can tell what failed.
+                Json.BeginObject();
+                Json.Key("file").String(Paths[Index]);
+                Json.Key("error").String(TakeLastProblem());
+                Json.EndObject();
+            }
         }
         else if (!bJson)
         {
@@ -106,6 +117,13 @@ EExitCode MakeEveryOutput(const std::vector<FInputOutput>& Pairs, const char* Ve
     return Result;
 }
 
+std::string ListWritableRawFormatNames()
+{
+    std::string Names = ListRawFormatNames();
+    const size_t Found = Names.find("BGRE8, ");
+    return Found == std::string::npos ? Names : Names.erase(Found, 7);
+}
+
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest)
 {
     OutRequest = FOutputRequest();
@@ -114,8 +132,11 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         ERawImageFormat::Type Format = ERawImageFormat::Invalid;
         if (!ParseRawFormat(Arguments.Get("--format"), Format))
         {
+            // BGRE8 is listed only where something can store it: no DDS format holds shared exponents.
+            const bool bImageFiles = std::string_view(Command) == "convert";
             ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; choose one of " +
-                                       ListRawFormatNames());
+                                       ListWritableRawFormatNames() +
+                                       (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : ""));
             return false;
         }
         OutRequest.Format = Format;
@@ -131,10 +152,10 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         }
         OutRequest.GammaSpace = Gamma;
     }
-    if (Arguments.Has("--header") && !ParseHeaderVersion(Arguments.Get("--header"), OutRequest.Header))
+    if (Arguments.Has("--header") && !ParseHeaderChoice(Arguments.Get("--header"), OutRequest.Header))
     {
         ReportProblem(Command, "unknown header variant '" + Arguments.Get("--header") +
-                                   "'; choose one of auto, d3d9, d3d10");
+                                   "'; choose one of auto, d3d9, d3d10, legacy");
         return false;
     }
     return true;
@@ -150,8 +171,8 @@ FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImage
     }
     else if (Choice.Format == ERawImageFormat::BGRA8)
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
-        Choice.GammaSpace = bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
+        const bool bGammaSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
+        Choice.GammaSpace = bGammaSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     else
     {

@@ -2,6 +2,8 @@
 #include "CommonOptions.h"
 
 #include "InputFile.h"
+#include "ReadingOptions.h"
+#include "ProtectedInputs.h"
 #include "MemoryBudget.h"
 
 #include <cctype>
@@ -44,11 +46,19 @@ bool ParseSeconds(const std::string& Text, int& OutMilliseconds)
 }
 } // namespace
 
-EExitCode ApplyCommonOptions(const char* Command, const FParsedArguments& Arguments)
+EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Arguments)
 {
+    const std::vector<std::string>& Words = Arguments.Positionals;
+    const bool bLastIsOutput = Command.bLastPositionalIsOutput && !Arguments.Has("--output-dir");
+    for (size_t Index = 0; Index + (bLastIsOutput ? 1 : 0) < Words.size(); ++Index)
+    {
+        ProtectInput(Words[Index]);
+    }
+    AllowReplacingInputs(Arguments.Has("--overwrite"));
+
     if (Arguments.Has("--quiet") && Arguments.Has("--verbose"))
     {
-        return ReportUsage(Command, "--quiet and --verbose cannot be given together");
+        return ReportUsage(Command.Name, "--quiet and --verbose cannot be given together");
     }
     SetVerbose(Arguments.Has("--verbose"));
     SetQuiet(Arguments.Has("--quiet"));
@@ -57,8 +67,8 @@ EExitCode ApplyCommonOptions(const char* Command, const FParsedArguments& Argume
         uint64_t Bytes = 0;
         if (!Pixmill::Companion::ParseMemorySize(Arguments.Get("--max-memory"), Bytes) || Bytes == 0)
         {
-            return ReportUsage(Command, "invalid --max-memory '" + Arguments.Get("--max-memory") +
-                                            "'; give a size such as 512M, 2G or 1.5GiB");
+            return ReportUsage(Command.Name, "invalid --max-memory '" + Arguments.Get("--max-memory") +
+                                                 "'; give a size such as 512M, 2G or 1.5GiB");
         }
         Pixmill::Companion::SetMemoryBudget(Bytes);
     }
@@ -67,11 +77,11 @@ EExitCode ApplyCommonOptions(const char* Command, const FParsedArguments& Argume
         int Milliseconds = 0;
         if (!ParseSeconds(Arguments.Get("--timeout"), Milliseconds))
         {
-            return ReportUsage(Command, "invalid --timeout '" + Arguments.Get("--timeout") +
-                                            "'; give seconds, such as 10 or 0.5");
+            return ReportUsage(Command.Name, "invalid --timeout '" + Arguments.Get("--timeout") +
+                                                 "'; give seconds, such as 10 or 0.5");
         }
         SetReadTimeout(Milliseconds);
     }
-    return EExitCode::Success;
+    return ApplyReadingOptions(Command.Name, Arguments);
 }
 } // namespace Pixmill::Tool

@@ -5,7 +5,8 @@
 
 namespace Pixmill::Tool
 {
-// Applies --verbose, --quiet, --max-memory and --timeout. Returns EExitCode::Success, or the code
+// Applies --verbose, --quiet, --max-memory, --timeout and --overwrite, and protects the
+// command's inputs. Returns EExitCode::Success, or the code
 // of the usage problem it reported (they contradict, or a value makes no sense).
-EExitCode ApplyCommonOptions(const char* Command, const FParsedArguments& Arguments);
+EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Arguments);
 } // namespace Pixmill::Tool

@@ -2,9 +2,11 @@
 #include "Diagnostics.h"
 
 #include "Logging.h"
+#include "Progress.h"
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace Pixmill::Tool
 {
@@ -19,6 +21,7 @@ namespace
 {
 bool GVerbose = false;
 bool GQuiet = false;
+std::string GLastProblem;
 
 void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /*Verbosity*/, const char* Message)
 {
@@ -35,8 +38,15 @@ EExitCode Worse(EExitCode A, EExitCode B)
 
 void ReportProblem(std::string_view Subject, std::string_view Reason)
 {
+    GLastProblem = Reason;
+    EraseProgressLine();
     std::fprintf(stderr, "pixmill: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
                  static_cast<int>(Reason.size()), Reason.data());
+}
+
+std::string TakeLastProblem()
+{
+    return std::exchange(GLastProblem, std::string());
 }
 
 void ReportNote(std::string_view Subject, std::string_view Text)
@@ -45,6 +55,7 @@ void ReportNote(std::string_view Subject, std::string_view Text)
     {
         return;
     }
+    EraseProgressLine();
     std::fprintf(stderr, "pixmill: note: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
                  static_cast<int>(Text.size()), Text.data());
 }

@@ -21,6 +21,8 @@ EExitCode Worse(EExitCode A, EExitCode B);
 
 // "pixmill: <Subject>: <Reason>" on standard error; Subject is usually a file name.
 void ReportProblem(std::string_view Subject, std::string_view Reason);
+// The Reason of the last ReportProblem since the last call, for a JSON entry of a failed file.
+std::string TakeLastProblem();
 // "pixmill: note: <Subject>: <Text>", for things that worked but not quite as asked.
 void ReportNote(std::string_view Subject, std::string_view Text);
 // "pixmill <Command>: <Reason>" and a pointer to the command's help; returns EExitCode::Usage.

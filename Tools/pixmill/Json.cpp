@@ -132,14 +132,17 @@ void FJsonWriter::Unsigned(uint64_t Value)
 
 void FJsonWriter::Float(double Value)
 {
+    // JSON numbers have no NaN and no infinity. A NaN is null; an infinity is a number beyond
+    // any double, which the grammar allows and parsers read as infinity (or the largest double).
     if (std::isnan(Value))
     {
-        String("NaN");
+        Null();
         return;
     }
     if (std::isinf(Value))
     {
-        String(Value > 0 ? "Infinity" : "-Infinity");
+        BeforeValue();
+        Text += Value > 0 ? "1e999" : "-1e999";
         return;
     }
     BeforeValue();

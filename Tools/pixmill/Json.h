@@ -9,8 +9,8 @@
 namespace Pixmill::Tool
 {
 // Builds indented JSON text. Keys and values are written in call order; the writer inserts the
-// commas and indentation. Non-finite floats, which JSON cannot carry as numbers, are written as
-// the strings "NaN", "Infinity" and "-Infinity".
+// commas and indentation. Non-finite floats, which JSON numbers cannot carry, are written so
+// that every parser still reads the text: NaN as null, infinities as 1e999 and -1e999.
 class FJsonWriter
 {
 public:

@@ -85,7 +85,7 @@ int main(int Argc, char** Argv)
             PrintText(FormatCommandHelp(*Command));
             return 0;
         }
-        const EExitCode OptionsResult = ApplyCommonOptions(Command->Name, Arguments);
+        const EExitCode OptionsResult = ApplyCommonOptions(*Command, Arguments);
         if (OptionsResult != EExitCode::Success)
         {
             return static_cast<int>(OptionsResult);

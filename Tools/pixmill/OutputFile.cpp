@@ -3,6 +3,7 @@
 #include "OutputFile.h"
 
 #include "FileIO.h"
+#include "ProtectedInputs.h"
 
 #include <atomic>
 #include <cerrno>
@@ -174,7 +175,7 @@ bool FOutputFile::Fail(const std::string& Reason)
     return false;
 }
 
-bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason)
+bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason, bool bMap)
 {
     if (Path == "-")
     {
@@ -218,6 +219,11 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
 
     if (!FollowSymlinks(Path, TargetPath, OutReason))
     {
+        return false;
+    }
+    if (bExists && IsProtectedInput(Status))
+    {
+        OutReason = "is an input of this command; give --overwrite to replace it";
         return false;
     }
     bHaveTarget = bExists;
@@ -278,7 +284,7 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
             Abandon();
             return false;
         }
-        if (Result == 0 && TotalSize >= MinimumMappedSize)
+        if (Result == 0 && bMap && TotalSize >= MinimumMappedSize)
         {
             void* NewMapping = mmap(nullptr, TotalSize, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0);
             if (NewMapping != MAP_FAILED)
@@ -436,7 +442,7 @@ bool FOutputFile::Finish(std::string& OutReason)
 bool WriteFileAtomically(const std::string& Path, const void* Data, size_t Size, std::string& OutReason)
 {
     FOutputFile Output;
-    if (!Output.Open(Path, Size, OutReason))
+    if (!Output.Open(Path, Size, OutReason, false))
     {
         return false;
     }

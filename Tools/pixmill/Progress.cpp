@@ -8,6 +8,20 @@
 
 namespace Pixmill::Tool
 {
+namespace
+{
+// The progress drawn at the moment: one command shows one progress line.
+FProgress* GActive = nullptr;
+} // namespace
+
+void EraseProgressLine()
+{
+    if (GActive != nullptr)
+    {
+        GActive->Clear();
+    }
+}
+
 FProgress::FProgress(int InTotal, const char* InVerb)
     : Total(InTotal), Verb(InVerb), bShown(InTotal > 1 && !IsQuiet() && isatty(STDERR_FILENO) == 1)
 {
@@ -16,6 +30,10 @@ FProgress::FProgress(int InTotal, const char* InVerb)
 FProgress::~FProgress()
 {
     Clear();
+    if (GActive == this)
+    {
+        GActive = nullptr;
+    }
 }
 
 void FProgress::Begin(int Index, const std::string& Name)
@@ -27,6 +45,7 @@ void FProgress::Begin(int Index, const std::string& Name)
     // Flush what the command printed so far, so the line does not land in the middle of it.
     std::fflush(stdout);
     std::fprintf(stderr, "\r[%d/%d] %s %s\x1b[K", Index + 1, Total, Verb, Name.c_str());
+    GActive = this;
     std::fflush(stderr);
     bLineDrawn = true;
 }

@@ -29,4 +29,8 @@ private:
     bool bShown;
     bool bLineDrawn = false;
 };
+
+// Erases the progress line drawn by the active FProgress, if any, so that a message starts on a
+// clean line; the next Begin draws it again.
+void EraseProgressLine();
 } // namespace Pixmill::Tool

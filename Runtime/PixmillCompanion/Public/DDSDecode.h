@@ -37,6 +37,7 @@ PIXMILL_COMPANION_API bool DecodeDDSPixels(Orv::DDS::EDXGIFormat Format, const u
 PIXMILL_COMPANION_API bool DecodeDDSMip(const Orv::DDS::FDDSFile& File, int32 MipIndex, FImage& OutImage,
                                         std::string* OutReason = nullptr);
 
-// The largest decoded image, in bytes, that DecodeDDSPixels makes.
+// The largest decoded image, in bytes, that DecodeDDSPixels makes: the memory budget in force
+// (MemoryBudget.h).
 PIXMILL_COMPANION_API int64 GetDDSDecodeBudgetBytes();
 } // namespace Pixmill::Companion

@@ -13,7 +13,8 @@ namespace Pixmill::Companion
 // outside the enumeration gives "DDS error N".
 PIXMILL_COMPANION_API std::string DescribeDDSError(Orv::DDS::EDDSError Error);
 
-// "B8G8R8A8_UNORM (87)": the format's name and its DXGI code.
+// "B8G8R8A8_UNORM (87)": the format's name and its DXGI code; the library's own codes say that
+// they are none ("B8G8R8 (legacy layout 1001, not a DXGI code)").
 PIXMILL_COMPANION_API std::string DescribeDXGIFormat(Orv::DDS::EDXGIFormat Format);
 
 // "auto", "d3d9" or "d3d10" in any letter case to the header variant; false for anything else.

@@ -14,12 +14,15 @@ namespace Pixmill::Companion
 // How a mip's bytes become an image of the chosen raw format.
 enum class EMipImageMethod : uint8
 {
-    // The library's mip copy (GetMipImage), which also widens 8-bit three-channel and two-channel
-    // data to BGRA8.
+    // The library's mip copy (GetMipImage), for formats whose bytes already are an image of the
+    // raw format.
     Copy,
-    // The copy, then red and blue exchanged: R8G8B8A8_UINT, _SNORM and _SINT keep their red-first
-    // order through the file's in-place channel-order fix.
-    CopySwappingRedBlue,
+    // DecodeDDSMip (DDSDecode.h): block-compressed, packed, integer and normalised formats into the
+    // raw format nearest to them that keeps their values.
+    Decode,
+    // Luminance with alpha (R8G8_UNORM from a legacy luminance header, the lenient reader's
+    // luminance-alpha hint) into BGRA8: the first byte as grey, the second as alpha.
+    LuminanceAlpha,
 };
 
 // How the mips of one file are read.
@@ -34,17 +37,18 @@ struct FMipImageSource
 };
 
 // Brings the file's 8-bit four-channel data to blue-first order with alpha, in place (File's
-// format and bytes change), and chooses how its mips are read. Returns false and sets OutError
-// (a sentence naming the file's format and why) for formats that cannot be held as an image:
-// block-compressed ones, those without a raw format, and those whose mips do not fill an image
-// of their nearest raw format (R32_UINT's four bytes a pixel against G16's two). Reads no pixel.
+// format and bytes change), and chooses how its mips are read: copied when the library holds them
+// exactly, decoded otherwise. Returns false and sets OutError (a sentence naming the file's format
+// and why) for formats that hold no colour (depth, typeless, video, palette). Reads no pixel.
 PIXMILL_COMPANION_API bool PrepareMipImages(Orv::DDS::FDDSFile& File, FMipImageSource& OutSource,
                                             std::string& OutError);
 
 // The image of mip MipIndex (array element a, level m is a * MipCount + m): Depth slices of
-// Width x Height pixels in Source's format and gamma. Returns false and sets OutError for an
-// index outside the file, or when the library refuses the copy (its log line says why). File must
-// have been prepared with PrepareMipImages, which chose Source. Costs one pass over the mip.
+// Width x Height pixels in Source's format and gamma (a caller may choose another gamma for the
+// same format, such as an 8-bit file's colour that its header does not record). Returns false and sets OutError for an
+// index outside the file, or when the copy or the decode refuses the mip (data of the wrong size,
+// an image beyond the memory budget). File must have been prepared with PrepareMipImages, which
+// chose Source. Costs one pass over the mip.
 PIXMILL_COMPANION_API bool ReadMipImage(const Orv::DDS::FDDSFile& File, const FMipImageSource& Source, int32 MipIndex,
                                         FImage& OutImage, std::string& OutError);
 

@@ -3,6 +3,7 @@
 #include "DDSDecode.h"
 
 #include "DDSDecodeTable.h"
+#include "MemoryBudget.h"
 #include "ParallelFor.h"
 #include "StringConversion.h"
 
@@ -15,9 +16,6 @@ namespace
 {
 using Orv::DDS::EDXGIFormat;
 
-// Four times the largest texture a host pipeline takes in (16384 x 16384 RGBA32F), so that every real
-// mip decodes while a file that only claims huge sizes cannot ask for more.
-constexpr int64 GBudgetBytes = int64{16} << 30;
 // Below this many output bytes one job does it all: splitting costs more than it saves.
 constexpr int64 GMinBytesPerJob = int64{256} << 10;
 
@@ -59,14 +57,21 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
         const int64 NumRows = std::min<int64>(4, Image.SizeY - Y0);
         uint8* SliceStart = static_cast<uint8*>(Image.RawData) + Slice * Image.SizeY * RowBytes;
         const uint8* Block = Data + BlockRow * BlocksX * Row.StoredBytes;
+        uint8* RowStart = SliceStart + Y0 * RowBytes;
         for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += Row.StoredBytes)
         {
-            Row.Block(Block, Texels);
             const int64 X0 = BlockX * 4;
+            if (NumRows == 4 && X0 + 4 <= Image.SizeX)
+            {
+                Row.Block(Block, RowStart + X0 * BytesPerPixel, RowBytes);
+                continue;
+            }
+            // An edge block: decode aside, keep the texels inside the image.
+            Row.Block(Block, Texels, 4 * BytesPerPixel);
             const int64 CopyBytes = std::min<int64>(4, Image.SizeX - X0) * BytesPerPixel;
             for (int64 Y = 0; Y < NumRows; ++Y)
             {
-                std::memcpy(SliceStart + (Y0 + Y) * RowBytes + X0 * BytesPerPixel, Texels + Y * 4 * BytesPerPixel,
+                std::memcpy(RowStart + Y * RowBytes + X0 * BytesPerPixel, Texels + Y * 4 * BytesPerPixel,
                             static_cast<size_t>(CopyBytes));
             }
         }
@@ -134,13 +139,18 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
                                    std::to_string(Expected) + " bytes but has " + std::to_string(DataSize));
     }
     const FImageInfo Info(Width, Height, Depth, Row->Target, Row->GammaSpace);
-    if (OutBytes > GBudgetBytes)
+    const int64 Budget = GetDDSDecodeBudgetBytes();
+    if (OutBytes > Budget)
     {
         return Fail(OutReason, "the decoded image would take " + std::to_string(OutBytes) +
-                                   " bytes, more than the decoder's budget of " + std::to_string(GBudgetBytes));
+                                   " bytes, more than the decoder's budget of " + std::to_string(Budget));
     }
 
     OutImage.Init(Info);
+    if (OutBytes == 0)
+    {
+        return true; // an empty image has no storage to write to
+    }
     const FImageView Image = OutImage;
     const int32 NumJobs = ChooseNumJobs(NumRows, OutBytes);
     ParallelFor(
@@ -179,6 +189,6 @@ bool DecodeDDSMip(const Orv::DDS::FDDSFile& File, int32 MipIndex, FImage& OutIma
 
 int64 GetDDSDecodeBudgetBytes()
 {
-    return GBudgetBytes;
+    return static_cast<int64>(std::min<uint64_t>(GetMemoryBudget(), uint64_t{INT64_MAX}));
 }
 } // namespace Pixmill::Companion

@@ -374,7 +374,8 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     if (!SameBox(Data, Display))
     {
         OutResult.Notes.push_back("the data window differs from the display window; pixels outside the data "
-                                  "window are transparent black");
+                                  "window are black, with the file's alpha (transparent, or opaque without an "
+                                  "alpha channel)");
     }
     if (bHeaderOnly)
     {
@@ -389,7 +390,21 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     FImage Image(static_cast<int32>(Width), static_cast<int32>(Height), 1, Format, EGammaSpace::Linear);
     if (!SameBox(Data, Display))
     {
+        // Outside the data window: no colour, and the alpha the file has there (none, or 1 when
+        // it has no alpha channel).
         std::memset(Image.RawData.GetData(), 0, static_cast<size_t>(Image.RawData.Num()));
+        if (PixelChannels == 4 && Pick.Source[3] < 0)
+        {
+            const int64 NumPixels = Image.GetNumPixels();
+            uint8* Pixels = Image.RawData.GetData();
+            const float One = 1.0f;
+            const uint16 HalfOne = 0x3C00;
+            for (int64 Pixel = 0; Pixel < NumPixels; ++Pixel)
+            {
+                std::memcpy(Pixels + (Pixel * 4 + 3) * ChannelBytes,
+                            ChannelBytes == 2 ? static_cast<const void*>(&HalfOne) : &One, size_t(ChannelBytes));
+            }
+        }
     }
     std::vector<uint8> Staging;
     const FChunkTarget Target = {&Pick, ChannelBytes, PixelChannels, Display, &Image, &Staging};
