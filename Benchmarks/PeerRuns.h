@@ -97,6 +97,29 @@ inline FImage MakePatternImage(int32 Size, ERawImageFormat::Type Format, EGammaS
     return Image;
 }
 
+// A plain read of Bytes bytes (one OR over every 64-bit word) on the calling thread, contender
+// "read": the baseline of scans, which write nothing.
+inline void RegisterPlainRead(const std::string& Case, size_t Bytes)
+{
+    const std::string Name = Case + "/one/read";
+    benchmark::RegisterBenchmark(Name.c_str(),
+                                 [Bytes](benchmark::State& State) {
+                                     std::vector<uint64_t> Words(Bytes / sizeof(uint64_t), 1);
+                                     for (auto _ : State)
+                                     {
+                                         uint64_t Any = 0;
+                                         for (const uint64_t Word : Words)
+                                         {
+                                             Any |= Word;
+                                         }
+                                         benchmark::DoNotOptimize(Any);
+                                     }
+                                     State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * Bytes));
+                                 })
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 inline void RegisterPlainCopyBothThreads(const std::string& Case, size_t SourceBytes, size_t DestBytes)
 {
     RegisterPlainCopy(Case, EThreads::One, SourceBytes, DestBytes);

@@ -71,6 +71,20 @@ void RegisterStatistics(const std::string& Case, const FImage& Image)
 #endif
     }
 }
+// The scan alone: a linear float image is scanned in place, so this is the single pass over its
+// bytes on the calling thread, beside a read of them on one thread.
+void RegisterMinMaxScan(const std::string& Case, const FImage& Image)
+{
+    const int64_t Bytes = Image.RawData.Num();
+    RegisterPlainCopy(Case, EThreads::One, static_cast<size_t>(Bytes), static_cast<size_t>(Bytes));
+    RegisterPlainRead(Case, static_cast<size_t>(Bytes));
+    RegisterRun(Case, EThreads::One, "Pixmill", Bytes, [&Image](EThreads) {
+        FLinearColor Min, Max;
+        FPixmill::ComputeChannelLinearMinMax(Image, Min, Max);
+        benchmark::DoNotOptimize(Min);
+        benchmark::DoNotOptimize(Max);
+    });
+}
 } // namespace
 
 int main(int Argc, char** Argv)
@@ -79,6 +93,7 @@ int main(int Argc, char** Argv)
     static const FImage Float = MakePatternImage(Size, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
     RegisterStatistics("Statistics_BGRA8sRGB_4096", Srgb);
     RegisterStatistics("Statistics_RGBA32F_4096", Float);
+    RegisterMinMaxScan("MinMaxScan_RGBA32F_4096", Float);
     benchmark::Initialize(&Argc, Argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -38,13 +38,15 @@ def main(paths):
             return f"{other_median / median:6.3f} [{other_median / max(pixmill):.3f}-{other_median / min(pixmill):.3f}]"
         copy_cell = ratio(copy) if copy else "-"
         peers = {name: statistics.median(values) for (c, t, name), values in times.items()
-                 if c == case and t == threads and name not in ("Pixmill", "memcpy")}
+                 if c == case and t == threads and name not in ("Pixmill", "memcpy", "read")}
         if peers:
             best = min(peers, key=peers.get)
             peer_cell = f"{best:>9} {peers[best]:8.1f} {ratio(times[(case, threads, best)]):>17}"
         else:
             peer_cell = f"{'-':>9} {'-':>8} {'-':>17}"
-        print(f"{case:34} {threads:3} {cell:>18} {copy_cell:>17} {peer_cell}")
+        read = times.get((case, threads, "read"))
+        read_cell = f"   /read {ratio(read)}" if read else ""
+        print(f"{case:34} {threads:3} {cell:>18} {copy_cell:>17} {peer_cell}{read_cell}")
     print("\nRatios are rates (higher is faster for Pixmill): the other side's median time over Pixmill's;")
     print("brackets: against Pixmill's slowest and fastest repetition.")
 

@@ -19,7 +19,10 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 cmake --preset bench > /dev/null
-cmake --build --preset bench -j"${PIXMILL_JOBS:-6}" > /dev/null
+# Only the benchmark programs and what they link: the table needs nothing else.
+Targets=$(cmake --build --preset bench --target help | sed -n 's/^\.\.\. \([A-Za-z]*Benchmark\)$/\1/p')
+# shellcheck disable=SC2086
+cmake --build --preset bench -j"${PIXMILL_JOBS:-6}" --target $Targets > /dev/null
 
 Results=$(mktemp -d)
 trap 'rm -rf "$Results"' EXIT

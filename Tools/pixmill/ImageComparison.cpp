@@ -3,16 +3,80 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Pixmill::Tool
 {
 namespace
 {
-// Both images as RGBA32F values of the kind asked for. As stored, an 8-bit sRGB image is read as
-// if it were linear, which turns each code into code / 255 without decoding the curve.
-void ToComparedValues(const FImage& Image, EComparedValues Values, FImage& OutValues)
+// The largest code of an integer format; 0 for the others.
+uint32 LargestCode(ERawImageFormat::Type Format)
 {
+    switch (Format)
+    {
+    case ERawImageFormat::G8:
+    case ERawImageFormat::BGRA8:
+        return 255;
+    case ERawImageFormat::G16:
+    case ERawImageFormat::RGBA16:
+        return 65535;
+    default:
+        return 0;
+    }
+}
+
+// An integer image's codes as fractions of the largest, grey repeated into R, G and B and alpha 1
+// where there is none, by one formula for every layout: the library's conversions of G8 and BGRA8
+// differ in their last bit, and the same codes must compare equal.
+void ToCodeFractions(const FImage& Image, FImage& OutValues)
+{
+    OutValues.Init(Image.SizeX, Image.SizeY, Image.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    const TArrayView64<FLinearColor> Values = OutValues.AsRGBA32F();
+    const double Largest = LargestCode(Image.Format);
+    const uint8* Bytes = Image.RawData.GetData();
+    auto Fraction = [Largest](uint32 Code) { return static_cast<float>(Code / Largest); };
+    for (int64 Index = 0; Index < Image.GetNumPixels(); ++Index)
+    {
+        const size_t At = static_cast<size_t>(Index);
+        FLinearColor& Value = Values[Index];
+        switch (Image.Format)
+        {
+        case ERawImageFormat::G8:
+            Value = FLinearColor(Fraction(Bytes[At]), Fraction(Bytes[At]), Fraction(Bytes[At]), 1.0f);
+            break;
+        case ERawImageFormat::BGRA8:
+            Value = FLinearColor(Fraction(Bytes[At * 4 + 2]), Fraction(Bytes[At * 4 + 1]), Fraction(Bytes[At * 4]),
+                                 Fraction(Bytes[At * 4 + 3]));
+            break;
+        case ERawImageFormat::G16:
+        {
+            uint16 Grey = 0;
+            std::memcpy(&Grey, Bytes + At * 2, 2);
+            Value = FLinearColor(Fraction(Grey), Fraction(Grey), Fraction(Grey), 1.0f);
+            break;
+        }
+        default:
+        {
+            uint16 Codes[4] = {0, 0, 0, 0};
+            std::memcpy(Codes, Bytes + At * 8, 8);
+            Value = FLinearColor(Fraction(Codes[0]), Fraction(Codes[1]), Fraction(Codes[2]), Fraction(Codes[3]));
+            break;
+        }
+        }
+    }
+}
+
+// Both images as RGBA32F values of the kind asked for. As stored, an 8-bit sRGB image is read as
+// if it were linear, which turns each code into a fraction without decoding the curve.
+void ToComparedValues(const FImage& Image, const FImage& Other, EComparedValues Values, FImage& OutValues)
+{
+    const uint32 Largest = LargestCode(Image.Format);
+    if (Values == EComparedValues::AsStored && Largest != 0 && Largest == LargestCode(Other.Format))
+    {
+        ToCodeFractions(Image, OutValues);
+        return;
+    }
     FImageView View(Image, const_cast<uint8*>(Image.RawData.GetData()));
     if (Values == EComparedValues::AsStored)
     {
@@ -71,8 +135,8 @@ void CompareImages(const FImage& A, const FImage& B, EComparedValues Values, dou
 {
     FImage ValuesA;
     FImage ValuesB;
-    ToComparedValues(A, Values, ValuesA);
-    ToComparedValues(B, Values, ValuesB);
+    ToComparedValues(A, B, Values, ValuesA);
+    ToComparedValues(B, A, Values, ValuesB);
     const TArrayView64<FLinearColor> PixelsA = ValuesA.AsRGBA32F();
     const TArrayView64<FLinearColor> PixelsB = ValuesB.AsRGBA32F();
     const int64 NumPixels = ValuesA.GetNumPixels();

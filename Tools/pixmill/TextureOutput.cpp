@@ -1,6 +1,7 @@
 // Writing textures to DDS and to the one-image containers.
 #include "TextureOutput.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 
@@ -39,9 +40,9 @@ FMipImageSource DDSHeldSource(const std::string& Path, const FMipImageSource& So
 // The gamma of an output whose format was asked for without --gamma: what convert does for DDS.
 EGammaSpace DefaultGamma(ERawImageFormat::Type Format, const FMipImageSource& Source)
 {
-    if (Format == ERawImageFormat::BGRA8 || Format == ERawImageFormat::G8)
+    if (Pixmill::Companion::RawFormatCanCarryGamma(Format, EGammaSpace::sRGB))
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
+        const bool bEightBitSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
         return bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     return EGammaSpace::Linear;
@@ -191,10 +192,13 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     {
         return false;
     }
+    // Images already in the output format are written from where they are; the others are
+    // converted straight into a mapping of the output.
+    const bool bWrittenAsTheyAre = Source.Format == Choice.Format && Source.GammaSpace == Choice.GammaSpace;
     DDSOutput = std::make_unique<FDDSOutput>();
     return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
-                           Options.Request.Header);
+                           Options.Request.Header, bWrittenAsTheyAre, &Shape.Legacy);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
@@ -212,12 +216,20 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
             ReportProblem(Path, "internal error: mips given out of file order");
             return false;
         }
+        if (Image.Format == Choice.Format && Image.GammaSpace == Choice.GammaSpace)
+        {
+            if (!DDSOutput->WriteMip(Image))
+            {
+                DDSOutput->Finish(); // reports why the write failed, and leaves no file
+                return false;
+            }
+            return true;
+        }
         if (!DDSOutput->NextMip(Choice.Format, Choice.GammaSpace, Target))
         {
-            DDSOutput->Finish(); // reports why the write failed, and leaves no file
+            DDSOutput->Finish();
             return false;
         }
-        // CopyImage copies bytes when the formats agree, and converts otherwise, as CopyTo would.
         FPixmill::CopyImage(Image, Target);
         return true;
     }

@@ -58,7 +58,8 @@ bool ChooseDXGIFormat(ERawImageFormat::Type Format, EGammaSpace GammaSpace, Orv:
     }
     if (Facts.bCarriesGamma && GammaSpace != EGammaSpace::Linear && Facts.DXGIGamma == Facts.DXGILinear)
     {
-        OutError = RawFormatName(Format) + " is stored as " + Orv::Core::Utf16ToUtf8(DXGIFormatGetName(Facts.DXGILinear)) +
+        OutError = RawFormatName(Format) + " is stored as " +
+                   Orv::Core::Utf16ToUtf8(DXGIFormatGetName(Facts.DXGILinear)) +
                    ", which has no sRGB form; use --gamma Linear, or BGRA8 for sRGB data";
         return false;
     }

@@ -4,6 +4,7 @@
 #include "ImageFilesPrivate.h"
 
 #include "ColorTypes.h"
+#include "RawFormatTable.h"
 
 #include <spng.h>
 
@@ -278,7 +279,7 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return false;
     }
     FImage Decoded(static_cast<int32>(Ihdr.width), static_cast<int32>(Ihdr.height), 1, Staging,
-                   Staging == ERawImageFormat::BGRA8 || Staging == ERawImageFormat::G8 ? Gamma : EGammaSpace::Linear);
+                   Pixmill::Private::CarriesGamma(Staging) ? Gamma : EGammaSpace::Linear);
     if (Staging == ERawImageFormat::BGRA8)
     {
         if (!DecodeBgra8(Ctx, Ihdr, Decoded, OutError))

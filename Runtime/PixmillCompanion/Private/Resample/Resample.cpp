@@ -2,6 +2,7 @@
 // the destination format.
 #include "Resample.h"
 
+#include "RawFormatTable.h"
 #include "ResamplePasses.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ uint64 Pixmill::Companion::EstimateResampleMemory(const FImageInfo& Source, int3
                                                   int32 DestNumSlices, ERawImageFormat::Type DestFormat,
                                                   const FResampleOptions& Options)
 {
-    const EGammaSpace Gamma = DestFormat == ERawImageFormat::BGRA8 || DestFormat == ERawImageFormat::G8
+    const EGammaSpace Gamma = Pixmill::Private::CarriesGamma(DestFormat)
                                   ? EGammaSpace::sRGB
                                   : EGammaSpace::Linear;
     FResampleOptions Unlimited = Options;
