@@ -90,7 +90,7 @@ TEST(ToolValues, UnknownNamesAreInputProblems)
         {{"convert", "in.dds", "out.dds", "--gamma", "2.2"},
          "pixmill: convert: unknown gamma space '2.2'; choose one of Linear, sRGB, Pow22"},
         {{"convert", "in.dds", "out.dds", "--header", "dx11"},
-         "pixmill: convert: unknown header variant 'dx11'; choose one of auto, d3d9, d3d10"},
+         "pixmill: convert: unknown header variant 'dx11'; choose one of auto, d3d9, d3d10, legacy"},
         {{"resize", "in.dds", "out.dds", "--size", "0x4"},
          "pixmill: resize: invalid size '0x4'; give WxH with each side from 1 to 1048575"},
         {{"resize", "in.dds", "out.dds", "--size", "64"},

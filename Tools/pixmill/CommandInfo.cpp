@@ -6,6 +6,7 @@
 #include "ImageFileInfo.h"
 #include "TextureInput.h"
 #include "Json.h"
+#include "LenientDdsInput.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -80,6 +81,7 @@ std::string FormatText(const std::string& Path, const FDDSInput& In)
             ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (legacy header only)" : " (legacy header and DX10 extension header)") +
             "\n";
     Text += "  Validation:  " + Validation + (ValidationMessage.empty() ? "" : ": " + ValidationMessage) + "\n";
+    Text += FormatLenientReport(In);
     Text += "  Mips:\n";
     std::snprintf(Line, sizeof(Line), "    %5s %7s %5s %8s %8s %6s %10s %12s\n", "Index", "Element", "Level", "Width",
                   "Height", "Depth", "RowStride", "Bytes");
@@ -124,6 +126,7 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
     {
         Json.Key("validationMessage").String(ValidationMessage);
     }
+    WriteLenientReport(Json, In);
     Json.Key("pixelDataBytes").Unsigned(In.PixelDataSize);
     Json.Key("mips");
     Json.BeginArray();

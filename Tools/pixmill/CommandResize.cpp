@@ -25,7 +25,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--all", nullptr, "one-image containers: write every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
-    {"--header", "H", "DDS header variant: auto (default), d3d9 or d3d10"},
+    {"--header", "H", "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
     {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
     {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},

@@ -5,6 +5,7 @@
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
+#include "LegacyDdsOutput.h"
 #include "Progress.h"
 
 #include <cstdio>
@@ -151,10 +152,10 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         }
         OutRequest.GammaSpace = Gamma;
     }
-    if (Arguments.Has("--header") && !ParseHeaderVersion(Arguments.Get("--header"), OutRequest.Header))
+    if (Arguments.Has("--header") && !ParseHeaderChoice(Arguments.Get("--header"), OutRequest.Header))
     {
         ReportProblem(Command, "unknown header variant '" + Arguments.Get("--header") +
-                                   "'; choose one of auto, d3d9, d3d10");
+                                   "'; choose one of auto, d3d9, d3d10, legacy");
         return false;
     }
     return true;

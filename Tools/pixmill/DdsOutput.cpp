@@ -4,6 +4,7 @@
 #include "DDSLayout.h"
 #include "FormatNames.h"
 #include "Diagnostics.h"
+#include "LegacyDdsOutput.h"
 
 namespace Pixmill::Tool
 {
@@ -47,7 +48,7 @@ uint64_t DDSOutputFileSize(int32 Dimension, uint32 Width, uint32 Height, uint32 
 
 bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth,
                       uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, EDDSFormatVersion Version,
-                      bool bMipsInMemory)
+                      bool bMipsInMemory, const Pixmill::Companion::FDDSLegacyBlock* Kept)
 {
     Path = InPath;
     const FDDSFilePtr Header =
@@ -57,8 +58,13 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
         return false;
     }
     TArray64<uint8> HeaderData;
+    if (Version == LegacyCompatibleHeader && !MakeLegacyCompatibleHeaders(Path, *Header, Kept, HeaderData))
+    {
+        return false;
+    }
     FLibraryLogCapture Capture;
-    const EDDSError Error = Header->WriteDDS(HeaderData, Version);
+    const EDDSError Error =
+        Version == LegacyCompatibleHeader ? EDDSError::Ok : Header->WriteDDS(HeaderData, Version);
     const std::string LibraryMessage = Capture.FinishWithLastMessage();
     if (Error != EDDSError::Ok)
     {

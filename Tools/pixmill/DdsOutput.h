@@ -2,6 +2,7 @@
 // library's writer (on a file without storage), the pixels go straight into the output file.
 #pragma once
 
+#include "DDSLenientReader.h"
 #include "DdsFiles.h"
 #include "OutputFile.h"
 
@@ -16,9 +17,11 @@ public:
     // variant and opens the output for all of its bytes. Reports and returns false on failure;
     // notes that a d3d9 header cannot record sRGB.
     // bMipsInMemory says the mips will come whole through WriteMip, so the file is not mapped.
+    // With LegacyCompatibleHeader (LegacyDdsOutput.h) the companion's legacy-compatible writer
+    // makes the headers, with Kept's pixel format and faces where they still describe the file.
     bool Open(const std::string& Path, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth, uint32 MipCount,
               uint32 ArraySize, Orv::DDS::EDXGIFormat Format, uint32 Flags, Orv::DDS::EDDSFormatVersion Version,
-              bool bMipsInMemory = false);
+              bool bMipsInMemory = false, const Pixmill::Companion::FDDSLegacyBlock* Kept = nullptr);
 
     // The mips' sizes in file order (what CreateEmpty lays out).
     const std::vector<Orv::DDS::FDDSMip>& GetMips() const { return Mips; }

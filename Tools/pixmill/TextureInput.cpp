@@ -44,7 +44,7 @@ bool LoadDDSTexture(const std::string& Path, const FDDSEstimate& Estimate, FText
     }
     Out.DDS = std::move(In.Header);
     const EDXGIFormat Stored = Out.DDS->DXGIFormat;
-    if (!PrepareMipImages(Path, *Out.DDS, Out.Source))
+    if (!PrepareInputMipImages(Path, In, *Out.DDS, Out.Source))
     {
         return false;
     }
@@ -57,6 +57,7 @@ bool LoadDDSTexture(const std::string& Path, const FDDSEstimate& Estimate, FText
     Out.Shape.Depth = File.Depth;
     Out.Shape.NumMips = File.MipCount;
     Out.Shape.NumElements = File.ArraySize;
+    Out.Shape.Legacy = Out.DDSInput->Lenient.Legacy;
     return true;
 }
 } // namespace

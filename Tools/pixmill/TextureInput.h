@@ -26,6 +26,9 @@ struct FTextureShape
     uint32 Depth = 1;
     uint32 NumMips = 1;
     uint32 NumElements = 1; // six per cube of a cube map
+    // A lenient read's legacy pixel format and cube faces, so that --header legacy writes them back
+    // (a tool's sRGB flag, a partial cube's faces); absent otherwise.
+    Pixmill::Companion::FDDSLegacyBlock Legacy;
 };
 
 class FTextureInput

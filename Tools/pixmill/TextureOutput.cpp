@@ -198,7 +198,7 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     DDSOutput = std::make_unique<FDDSOutput>();
     return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
-                           Options.Request.Header, bWrittenAsTheyAre);
+                           Options.Request.Header, bWrittenAsTheyAre, &Shape.Legacy);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
