@@ -208,8 +208,9 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return false;
     }
     spng_ctx* Ctx = Context.Ctx;
-    // Ancillary chunks (ICC profiles, text) are held whole; keep them within the budget.
-    const size_t ChunkLimit = static_cast<size_t>(std::min<uint64>(Budget, uint64(64) << 20));
+    // Ancillary chunks (ICC profiles, text) are held whole; keep them within the codec's budget.
+    const size_t ChunkLimit =
+        static_cast<size_t>(std::min<uint64>(std::max(Budget, GMinCodecBudget), uint64(64) << 20));
     spng_set_chunk_limits(Ctx, ChunkLimit, ChunkLimit);
     int Error = spng_set_png_buffer(Ctx, Bytes.data(), Bytes.size());
     spng_ihdr Ihdr = {};
