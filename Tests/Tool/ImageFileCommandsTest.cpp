@@ -117,5 +117,16 @@ TEST_F(ToolImageFileTest, AssembleFromImageFiles)
         EXPECT_EQ(Compare.ExitCode, 0) << Names[Element] << "\n" << Compare.Stdout << Compare.Stderr;
     }
 }
+// An image file larger than the memory budget is refused unread; one whose pixels would not fit
+// is refused by its decoder. Neither leaves an output.
+TEST_F(ToolImageFileTest, MemoryBudget)
+{
+    ExpectOneProblemLine(RunTool({"convert", "--max-memory", "100", Fixture("rgba16.png"), Scratch("out.dds")}),
+                         Fixture("rgba16.png"), "needs more than the memory budget of 100 bytes to read");
+    const FRunResult Decoded = RunTool({"convert", "--max-memory", "1K", SamplePath("Albedo.png"), Scratch("out.dds")});
+    EXPECT_EQ(Decoded.ExitCode, 1) << Decoded.Stderr;
+    EXPECT_EQ(SplitLines(Decoded.Stderr).size(), 1u) << Decoded.Stderr;
+    EXPECT_FALSE(FileExists(Scratch("out.dds")));
+}
 } // namespace
 } // namespace PixmillToolTest

@@ -36,7 +36,8 @@ struct FReadingCommand
     std::vector<std::string> Words; // after the input; "OUT" is replaced by a scratch path
 };
 
-// Every reading command: strictly the file is refused, leniently it is read with a note.
+// Every reading command: strictly the file is refused (with a pointer to --lenient), leniently it
+// is read with a note.
 TEST_F(ToolLenientTest, EveryReadingCommandReadsARepairedFileWithANote)
 {
     const std::string Input = WriteScratch("in.dds", ChainCutShort());
@@ -58,7 +59,9 @@ TEST_F(ToolLenientTest, EveryReadingCommandReadsARepairedFileWithANote)
         }
         const FRunResult Strict = RunTool(Arguments);
         EXPECT_NE(Strict.ExitCode, 0); // compare says 2 for any problem
-        EXPECT_NE(Strict.Stderr.find("Error reading texture data."), std::string::npos) << Strict.Stderr;
+        EXPECT_NE(Strict.Stderr.find("Error reading texture data.; --lenient reads it (repairs: mip-chain-cut)"),
+                  std::string::npos)
+            << Strict.Stderr;
 
         Arguments.push_back("--lenient");
         const FRunResult Lenient = RunTool(Arguments);

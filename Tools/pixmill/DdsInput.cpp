@@ -142,7 +142,7 @@ bool ParseDDSHeaders(FDDSInput& Out)
             const std::string Raw = DescribeRawHeader(Data, Size);
             Text += Raw.empty() ? "" : "; " + Raw;
         }
-        ReportProblem(Describe(Path), Text);
+        ReportProblem(Describe(Path), Text + SuggestLenientReading(Out.Input));
         return false;
     }
     if (!Pixmill::Companion::ComputeDDSMipLayout(*Out.Header, Out.Mips, Out.PixelDataSize))
@@ -158,7 +158,7 @@ bool CheckDDSFileLength(const FDDSInput& In)
 {
     if (!In.Input.IsStream() && In.Input.FileSize() < In.DescribedSize())
     {
-        ReportProblem(Describe(In.Input.GetPath()), TruncatedReason());
+        ReportProblem(Describe(In.Input.GetPath()), TruncatedReason() + SuggestLenientReading(In.Input));
         return false;
     }
     return true;

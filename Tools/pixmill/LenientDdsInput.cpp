@@ -71,6 +71,29 @@ bool ParseDDSHeadersLeniently(FDDSInput& Out)
     return true;
 }
 
+std::string SuggestLenientReading(const FInputFile& Input)
+{
+    if (GetReadingOptions().bLenient || Input.IsStream() || Input.Size() < 4 ||
+        Input.FileSize() > static_cast<uint64_t>(INT64_MAX))
+    {
+        return std::string();
+    }
+    const uint64_t Size = std::min<uint64_t>(Input.Size(), static_cast<uint64_t>(GetDDSHeaderMaximalSize()));
+    FLibraryLogCapture Quiet;
+    const Pixmill::Companion::FDDSLenientRead Read = Pixmill::Companion::ReadDDSHeadersLeniently(
+        Input.Data(), static_cast<int64>(Size), static_cast<int64>(Input.FileSize()));
+    if (Read.File == nullptr || Read.Repairs.empty())
+    {
+        return std::string();
+    }
+    std::string Names;
+    for (const auto& Repair : Read.Repairs)
+    {
+        Names += (Names.empty() ? "" : ", ") + std::string(DDSRepairName(Repair.Kind));
+    }
+    return "; --lenient reads it (repairs: " + Names + ")";
+}
+
 std::string FormatLenientReport(const FDDSInput& In)
 {
     if (!GetReadingOptions().bLenient)

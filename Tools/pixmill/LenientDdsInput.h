@@ -14,6 +14,10 @@ class FJsonWriter;
 // Reports and returns false when even a lenient read cannot make a file of it.
 bool ParseDDSHeadersLeniently(FDDSInput& Out);
 
+// For a strict read that failed: "; --lenient reads it (repairs: mip-chain-cut)" when a lenient
+// read of the input's headers and length would succeed; empty otherwise, and under --lenient.
+std::string SuggestLenientReading(const FInputFile& Input);
+
 // "  Repairs:     mip-chain-cut: ..." lines (and "  Hints:") for info's text; empty for a strict read.
 std::string FormatLenientReport(const FDDSInput& In);
 // "repairs" and "hints" arrays for info's JSON object (none for a strict read).
