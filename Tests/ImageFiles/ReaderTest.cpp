@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -214,9 +215,6 @@ TEST_P(ColourEncodingTest, FormatGammaAndNote)
 INSTANTIATE_TEST_SUITE_P(Files, ColourEncodingTest, ::testing::ValuesIn(GColourRows),
                          [](const ::testing::TestParamInfo<FColourRow>& Info) { return Info.param.Name; });
 
-constexpr uint8_t SrgbType[] = {'s', 'R', 'G', 'B'};
-constexpr uint8_t GamaType[] = {'g', 'A', 'M', 'A'};
-
 // Values worked out by Python's pow in double precision, rounded to binary32.
 TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)
 {
@@ -228,7 +226,8 @@ TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)
     std::string Error;
     ASSERT_TRUE(WriteImage(Grey, EImageContainer::PNG, FImageWriteOptions(), Png, Error)) << Error;
     // Our writer labels sRGB values with an sRGB chunk, which outranks gAMA: take it out.
-    const auto At = std::search(Png.begin(), Png.end(), std::begin(SrgbType), std::end(SrgbType));
+    const std::string_view AtTag = "sRGB";
+    const auto At = std::search(Png.begin(), Png.end(), AtTag.begin(), AtTag.end());
     ASSERT_NE(At, Png.end());
     Png.erase(At - 4, At + 9);
     const FReadImageResult Power = ReadOk(WithChunk(Png, "gAMA", BigEndian32(55555)));
@@ -243,7 +242,8 @@ TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)
     const uint16_t Values[8] = {0, 0, 0, 65535, 65535, 65535, 65535, 65535};
     std::memcpy(Ends.RawData.GetData(), Values, sizeof(Values));
     ASSERT_TRUE(WriteImage(Ends, EImageContainer::PNG, FImageWriteOptions(), Png, Error)) << Error;
-    const auto Gama = std::search(Png.begin(), Png.end(), std::begin(GamaType), std::end(GamaType));
+    const std::string_view GamaTag = "gAMA";
+    const auto Gama = std::search(Png.begin(), Png.end(), GamaTag.begin(), GamaTag.end());
     ASSERT_NE(Gama, Png.end());
     Png.erase(Gama - 4, Gama + 12);
     const FReadImageResult Srgb = ReadOk(WithChunk(Png, "sRGB", {0}));
