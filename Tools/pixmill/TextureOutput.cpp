@@ -83,6 +83,10 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
         ReportProblem(Path, "unknown container '" + Arguments.Get("--to") + "'; choose one of " + ListContainerNames());
         return false;
     }
+    if (Path == "-")
+    {
+        return true; // standard output has no name: the input's container, as OutContainer comes in
+    }
     if (ContainerFromExtension(Path, OutContainer))
     {
         return true;

@@ -13,7 +13,7 @@
 
 namespace Pixmill::Tool
 {
-// --to when given, else the extension of Path. Reports (naming Path) and returns false when
+// --to when given, else the extension of Path; for "-" (standard output) OutContainer as given. Reports (naming Path) and returns false when
 // neither names a container.
 bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string& Path, EContainer& OutContainer);
 
