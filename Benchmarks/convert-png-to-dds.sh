@@ -8,7 +8,9 @@
 #
 #   bash Benchmarks/convert-png-to-dds.sh [PIXMILL] [RUNS]
 #
-# PIXMILL defaults to the default preset's build; RUNS to 7. Needs hyperfine, imagemagick,
+# PIXMILL defaults to the default preset's build; RUNS to 7. With PIXMILL_PROFILE=1 (and perf
+# installed) one more pixmill run is sampled and the shares of its time by library and by
+# function are printed: what the conversion costs. Needs hyperfine, imagemagick,
 # libnvtt-bin and python3-pil (.ci/packages/tool-benchmark.txt). Work files go to
 # build/bench-convert/ (about 400 MB).
 set -euo pipefail
@@ -57,3 +59,11 @@ for Output in pixmill imagemagick nvcompress; do
   printf '%-12s %s, ' "$Output" "$Same"
   "$Pixmill" compare --as-stored big.png "$Output.dds" | tail -n 1 | sed 's/^ *Result: */against the PNG: /' || true
 done
+
+if [ "${PIXMILL_PROFILE:-0}" = 1 ] && command -v perf >/dev/null; then
+  perf record -q -o perf.data "$Pixmill" convert big.png profiled.dds --format BGRA8 --header d3d9 2>/dev/null
+  echo "pixmill's time by library:"
+  perf report -i perf.data --no-children --sort dso 2>/dev/null | grep -E '^ +[0-9.]+%' | head -n 6
+  echo "and by function:"
+  perf report -i perf.data --no-children --sort dso,symbol 2>/dev/null | grep -E '^ +[0-9.]+%' | head -n 12
+fi

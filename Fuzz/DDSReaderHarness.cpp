@@ -2,6 +2,8 @@
 #include "DDSReaderHarness.h"
 
 #include "DDSFile.h"
+#include "DDSLegacyWriter.h"
+#include "DDSLenientReader.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +102,57 @@ void CheckMipImages(const FDDSFile& File)
         PIXMILL_FUZZ_REQUIRE(bCopied || Image.GetImageSizeBytes() != Mip.DataSize);
     }
 }
+bool SameFile(const FDDSFile& A, const FDDSFile& B)
+{
+    return SameShape(A, B) && A.Flags == B.Flags && A.AllMipsData.Num() == B.AllMipsData.Num() &&
+           (A.AllMipsData.Num() == 0 || std::memcmp(A.AllMipsData.GetData(), B.AllMipsData.GetData(),
+                                                    static_cast<size_t>(A.AllMipsData.Num())) == 0);
+}
+
+// The lenient reader: what the strict reader reads it reads the same, without a repair it is the
+// strict reader, whatever it repairs is a sound file within the input, and the legacy-compatible
+// writer gives back a file that reads as the same pixels.
+void CheckLenientRead(const uint8* Data, int64 Size, const FDDSFile* Strict, EDDSError StrictError)
+{
+    using namespace Pixmill::Companion;
+    const FDDSLenientRead Lenient = ReadDDSLeniently(Data, Size);
+    PIXMILL_FUZZ_REQUIRE((Lenient.File != nullptr) == (Lenient.Error == EDDSError::Ok));
+    PIXMILL_FUZZ_REQUIRE(Strict == nullptr || (Lenient.File != nullptr && SameFile(*Strict, *Lenient.File)));
+    if (Lenient.Repairs.empty())
+    {
+        PIXMILL_FUZZ_REQUIRE(Lenient.Error == StrictError && (Strict != nullptr) == (Lenient.File != nullptr));
+    }
+    if (Lenient.File == nullptr)
+    {
+        return;
+    }
+    const FDDSFile& File = *Lenient.File;
+    PIXMILL_FUZZ_REQUIRE(File.Validate() == EDDSError::Ok && File.AllMipsData.Num() <= Size);
+    PIXMILL_FUZZ_REQUIRE(Lenient.FaceOfElement.empty() || Lenient.FaceOfElement.size() == File.ArraySize);
+    CheckStorage(File);
+    CheckMipImages(File);
+    for (int32 Index = 0; Lenient.Has(EDDSHint::LuminanceAlpha) && Index < File.Mips.Num(); ++Index)
+    {
+        FImage Image;
+        PIXMILL_FUZZ_REQUIRE(GetLuminanceAlphaMipImage(File, Index, EGammaSpace::Linear, Image));
+    }
+
+    TArray64<uint8> Written;
+    const FDDSLegacyWrite Legacy = WriteLegacyCompatibleDDS(File, Written, &Lenient.Legacy);
+    if (Legacy.Error != EDDSError::Ok)
+    {
+        PIXMILL_FUZZ_REQUIRE(Written.Num() == 0);
+        return;
+    }
+    PIXMILL_FUZZ_REQUIRE(Written.Num() == GetDDSHeaderMinimalSize() + File.AllMipsData.Num());
+    const FDDSLenientRead Again = ReadDDSLeniently(Written.GetData(), Written.Num());
+    PIXMILL_FUZZ_REQUIRE(Again.File != nullptr && Again.File->MipCount == File.MipCount &&
+                         Again.File->ArraySize == File.ArraySize && Again.File->Width == File.Width &&
+                         Again.File->AllMipsData.Num() == File.AllMipsData.Num());
+    PIXMILL_FUZZ_REQUIRE(File.AllMipsData.Num() == 0 ||
+                         std::memcmp(Again.File->AllMipsData.GetData(), File.AllMipsData.GetData(),
+                                     static_cast<size_t>(File.AllMipsData.Num())) == 0);
+}
 } // namespace
 
 void RunDDSReaderHarness(const uint8_t* Data, size_t Size)
@@ -107,8 +160,11 @@ void RunDDSReaderHarness(const uint8_t* Data, size_t Size)
     const int64 Size64 = static_cast<int64>(Size);
     const bool bLooksLikeDDS = FDDSFile::IsADDS(Data, Size64);
     const std::unique_ptr<FDDSFile> Header = Read(Data, Size64, true);
-    const std::unique_ptr<FDDSFile> Whole = Read(Data, Size64, false);
+    EDDSError WholeError = EDDSError::Ok;
+    const std::unique_ptr<FDDSFile> Whole(FDDSFile::CreateFromDDSInMemory(Data, Size64, &WholeError));
+    PIXMILL_FUZZ_REQUIRE((Whole != nullptr) == (WholeError == EDDSError::Ok));
     PIXMILL_FUZZ_REQUIRE(Header != nullptr || Whole == nullptr);
+    CheckLenientRead(Data, Size64, Whole.get(), WholeError);
     if (Header == nullptr)
     {
         return;

@@ -1,12 +1,16 @@
 // Writes the DDS fuzz seed corpus: a small valid file of every supported format, and every shape
-// family (1D, 2D, volume, cube, cube array, array, mip chains) in each header variant it allows.
+// family (1D, 2D, volume, cube, cube array, array, mip chains) in each header variant it allows,
+// each of those also with the faults writers are known for (what the lenient reader repairs).
 // Usage: DDSSeedCorpus <output directory>
 #include "DDSFile.h"
 #include "HostTesting.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -36,7 +40,57 @@ const char* VersionName(EDDSFormatVersion Version)
     return Version == EDDSFormatVersion::D3D9 ? "d3d9" : Version == EDDSFormatVersion::D3D10 ? "d3d10" : "auto";
 }
 
-int32 WriteShape(const std::string& Directory, EDXGIFormat Format, const FShape& Shape)
+bool WriteBytes(const std::string& Path, const uint8* Bytes, size_t Size)
+{
+    FILE* Out = std::fopen(Path.c_str(), "wb");
+    if (!Out)
+    {
+        std::fprintf(stderr, "cannot write %s\n", Path.c_str());
+        return false;
+    }
+    std::fwrite(Bytes, 1, Size, Out);
+    std::fclose(Out);
+    return true;
+}
+
+void SetU32(std::vector<uint8>& Bytes, size_t Offset, uint32 Value)
+{
+    std::memcpy(Bytes.data() + Offset, &Value, sizeof(Value));
+}
+
+// The file with one known writer fault each: data cut short, mip count 0 or beyond the chain, a
+// header size of 24, and for the extension header array size 0 and resource dimension 0.
+bool WriteFaultyVariants(const std::string& PathStem, const TArray64<uint8>& Written, bool bExtension)
+{
+    const std::vector<uint8> Bytes(Written.GetData(), Written.GetData() + Written.Num());
+    const size_t HeaderSize = bExtension ? 148 : 128;
+    std::vector<std::pair<const char*, std::vector<uint8>>> Variants;
+    Variants.emplace_back("cut", std::vector<uint8>(Bytes.begin(), Bytes.end() - (Bytes.size() - HeaderSize) / 4));
+    Variants.emplace_back("mips0", Bytes);
+    SetU32(Variants.back().second, 28, 0);
+    Variants.emplace_back("mipsbeyond", Bytes);
+    SetU32(Variants.back().second, 28, 15);
+    Variants.emplace_back("headersize24", Bytes);
+    SetU32(Variants.back().second, 4, 24);
+    SetU32(Variants.back().second, 76, 24);
+    if (bExtension)
+    {
+        Variants.emplace_back("array0", Bytes);
+        SetU32(Variants.back().second, 140, 0);
+        Variants.emplace_back("dimension0", Bytes);
+        SetU32(Variants.back().second, 132, 0);
+    }
+    for (const auto& [Name, Variant] : Variants)
+    {
+        if (!WriteBytes(PathStem + "-" + Name + ".dds", Variant.data(), Variant.size()))
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+int32 WriteShape(const std::string& Directory, EDXGIFormat Format, const FShape& Shape, bool bFaulty = false)
 {
     EDDSError Error;
     const std::unique_ptr<FDDSFile> File(FDDSFile::CreateEmpty(Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth,
@@ -58,17 +112,18 @@ int32 WriteShape(const std::string& Directory, EDXGIFormat Format, const FShape&
         {
             continue;
         }
-        const std::string Path = Directory + "/" + std::to_string(static_cast<uint32>(Format)) + "-" + Shape.Name +
-                                 "-" + VersionName(Version) + ".dds";
-        FILE* Out = std::fopen(Path.c_str(), "wb");
-        if (!Out)
+        const std::string Stem = Directory + "/" + std::to_string(static_cast<uint32>(Format)) + "-" + Shape.Name +
+                                 "-" + VersionName(Version);
+        if (!WriteBytes(Stem + ".dds", Bytes.GetData(), static_cast<size_t>(Bytes.Num())))
         {
-            std::fprintf(stderr, "cannot write %s\n", Path.c_str());
             return -1;
         }
-        std::fwrite(Bytes.GetData(), 1, static_cast<size_t>(Bytes.Num()), Out);
-        std::fclose(Out);
         ++Written;
+        const bool bExtension = Bytes.Num() - File->AllMipsData.Num() == GetDDSHeaderMaximalSize();
+        if (bFaulty && !WriteFaultyVariants(Stem, Bytes, bExtension))
+        {
+            return -1;
+        }
     }
     return Written;
 }
@@ -98,7 +153,7 @@ int main(int ArgCount, char** Args)
     {
         for (const FShape& Shape : Shapes)
         {
-            const int32 Written = &Shape == &Shapes[0] ? 0 : WriteShape(Directory, Format, Shape);
+            const int32 Written = &Shape == &Shapes[0] ? 0 : WriteShape(Directory, Format, Shape, true);
             if (Written < 0)
             {
                 return 1;

@@ -1,5 +1,6 @@
 # Our DDS writer against independent readers: the DDSInterop test binary writes a set of files
-# (both header variants, 8-bit, luminance, BC1, float, mip chains, cube maps), then the Debian
+# (both header variants, 8-bit, luminance, BC1, float, mip chains, cube maps; cube maps and sRGB
+# under the legacy header alone from the companion's legacy-compatible writer), then the Debian
 # builds of the Python Imaging Library, ImageMagick and OpenImageIO read them and must show the
 # same shape and pixels. The packages come from .ci/packages/dds-interop.txt.
 set -euo pipefail

@@ -141,6 +141,16 @@ TEST(DDSDecodeTest, DataOfTheWrongSizeIsRefused)
     EXPECT_EQ(Image.SizeX, 0);
 }
 
+TEST(DDSDecodeTest, EmptyMipsGiveEmptyImages)
+{
+    FImage Image(1, 1, 1, ERawImageFormat::G8, EGammaSpace::Linear);
+    EXPECT_TRUE(DecodeDDSPixels(EDXGIFormat::R16G16B16A16_SNORM, nullptr, 0, 0, 8, 1, Image));
+    EXPECT_EQ(Image.Format, ERawImageFormat::RGBA32F);
+    EXPECT_EQ(Image.RawData.Num(), 0);
+    EXPECT_TRUE(DecodeDDSPixels(EDXGIFormat::BC7_UNORM, nullptr, 0, 4, 4, 0, Image));
+    EXPECT_EQ(Image.NumSlices, 0);
+}
+
 TEST(DDSDecodeTest, ImagesBeyondTheBudgetAreRefusedBeforeAnyByteIsRead)
 {
     // 65536 x 65536 BC6H claims 4 GiB of blocks and would decode to 32 GiB; the data is never read.

@@ -114,6 +114,8 @@ struct FColorCase
 const FColorCase GColorCases[] = {
     // 2 / 3 of red 2 (of 31) is 11.0 after rounding 10.97: blending 8-bit endpoints would give 10.
     {"TwoThirdsRoundsOnce", {0x00, 0x10, 0x00, 0x00, 0x02, 0, 0, 0}, 0, FColor(11, 0, 0, 255)},
+    // Red code 3 is 3 / 31 = 24.68 / 255: 25, where bit replication gives 24.
+    {"EndpointRoundsRatherThanReplicates", {0x00, 0x18, 0x00, 0x00, 0x00, 0, 0, 0}, 0, FColor(25, 0, 0, 255)},
     {"WhiteBlackThirds", {0xFF, 0xFF, 0x00, 0x00, 0x02, 0, 0, 0}, 0, FColor(170, 170, 170, 255)},
     {"WhiteBlackTwoThirds", {0xFF, 0xFF, 0x00, 0x00, 0x03, 0, 0, 0}, 0, FColor(85, 85, 85, 255)},
     // Three-colour mode: red 16 and 15 meet at 127.5, which rounds up; index 3 is transparent black.

@@ -1,7 +1,9 @@
-// Writes a set of DDS files with our writer for independent readers to check
-// (.ci/steps/50-dds-interop.sh): with PIXMILL_DDS_SAMPLES_DIR set, the files and samples.txt (what
-// each reader must see, as 8-bit channels) go there. Either way each file must read back here.
+// Writes a set of DDS files with our writers (the library's and the companion's legacy-compatible
+// one) for independent readers to check (.ci/steps/50-dds-interop.sh): with PIXMILL_DDS_SAMPLES_DIR
+// set, the files and samples.txt (what each reader must see, as 8-bit channels) go there. Either way
+// each file must read back here.
 #include "DDSFile.h"
+#include "DDSLegacyWriter.h"
 #include "HostFixture.h"
 
 #include <cstdlib>
@@ -89,6 +91,8 @@ struct FSample
     const char* MustRead;
     // Float formats are shown scaled: 8-bit value v is stored as v/256.
     bool bScaled = false;
+    // Written by the companion's legacy-compatible writer instead of the library's (Version unused).
+    bool bLegacyCompatible = false;
 };
 
 // Two BC1 blocks whose colours decode exactly in every decoder: the end points are pure red and pure
@@ -128,6 +132,12 @@ const FSample Samples[] = {
     {"rgba16f-dx10", EDXGIFormat::R16G16B16A16_FLOAT, EDDSFormatVersion::D3D10, EncodeHalf, 4, true, 8, 4, 1, 1, 0, "", true},
     {"rgba32f-legacy", EDXGIFormat::R32G32B32A32_FLOAT, EDDSFormatVersion::Auto, EncodeFloat, 4, true, 8, 4, 1, 1, 0, "", true},
     {"rgba32f-dx10", EDXGIFormat::R32G32B32A32_FLOAT, EDDSFormatVersion::D3D10, EncodeFloat, 4, true, 8, 4, 1, 1, 0, "", true},
+    // The legacy-compatible writer: cube maps and sRGB under the legacy header alone.
+    {"bgra8-cube-compat", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 1, 6, DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
+    {"bgra8-cube-mips-compat", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 3, 6, DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
+    {"rgba8-cube-compat", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 4, 4, 1, 6, DDSFlagCubemap, "pil,oiio", false, true},
+    {"l8-cube-compat", EDXGIFormat::R8_UNORM, EDDSFormatVersion::Auto, EncodeL, 1, false, 4, 4, 1, 6, DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
+    {"bgra8-srgb-compat", EDXGIFormat::B8G8R8A8_UNORM_SRGB, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 1, 1, 0, "pil,imagemagick,oiio", false, true},
 };
 
 std::string Hex(const FRgba& Bytes)
@@ -194,7 +204,17 @@ TEST_F(WriterSamplesTest, WritesFilesForIndependentReaders)
                     ":" + Hex(Shown(Rgba, Sample.Channels));
         }
         TArray64<uint8> Written;
-        ASSERT_EQ(EDDSError::Ok, File->WriteDDS(Written, Sample.Version));
+        if (Sample.bLegacyCompatible)
+        {
+            const Pixmill::Companion::FDDSLegacyWrite Result =
+                Pixmill::Companion::WriteLegacyCompatibleDDS(*File, Written);
+            ASSERT_EQ(EDDSError::Ok, Result.Error) << Result.Problem;
+            ASSERT_EQ(GetDDSHeaderMinimalSize() + File->AllMipsData.Num(), Written.Num());
+        }
+        else
+        {
+            ASSERT_EQ(EDDSError::Ok, File->WriteDDS(Written, Sample.Version));
+        }
         const std::unique_ptr<FDDSFile> Again(FDDSFile::CreateFromDDSInMemory(Written.GetData(), Written.Num(), &Error));
         ASSERT_NE(nullptr, Again);
         ASSERT_EQ(File->Mips.Num(), Again->Mips.Num());

@@ -59,7 +59,7 @@ def ReadPil(Path, Sample):
     if Sample["scaled"]:
         raise FRefused("8-bit reader for a float file")
     Mode = "L" if Sample["channels"] == 1 else "RGBA"
-    return [(Im.size, numpy.frombuffer(Im.convert(Mode).tobytes(), dtype=numpy.uint8))]
+    return [(Im.size, numpy.frombuffer(Im.convert(Mode).tobytes(), dtype=numpy.uint8), 1)]
 
 
 def ReadImageMagick(Path, Sample):
@@ -71,7 +71,7 @@ def ReadImageMagick(Path, Sample):
     if Sample["scaled"]:
         raise FRefused("its 16-bit quanta cannot show the float values exactly")
     Width, Height = (int(V) for V in Size.stdout.split()[:2])
-    return [((Width, Height), numpy.frombuffer(Raw.stdout, dtype=numpy.uint8))]
+    return [((Width, Height), numpy.frombuffer(Raw.stdout, dtype=numpy.uint8), 1)]
 
 
 def ReadOiio(Path, Sample):
@@ -84,10 +84,18 @@ def ReadOiio(Path, Sample):
         if not Input.seek_subimage(0, Level):
             break
         Spec = Input.spec()
+        # A cube map comes as its six faces stacked, each full_height rows high.
+        Cube = Spec.getattribute("textureformat") == "CubeFace Environment"
+        if Cube and Level > 0:
+            # This version gives every level after the first the size of the level above it (the
+            # data of the level sits in the first rows of each face), so only level 0 is compared.
+            break
         Pixels = Input.read_image(0, Level, 0, Spec.nchannels, "float" if Sample["scaled"] else "uint8")
         if Pixels is None:
             raise FRefused(Input.geterror().splitlines()[0])
-        Levels.append(((Spec.width, Spec.height), AsChannels(Pixels, Spec.nchannels, Sample["channels"])))
+        Faces = Spec.height // Spec.full_height if Cube else 1
+        Levels.append(((Spec.width, Spec.height // Faces), AsChannels(Pixels, Spec.nchannels, Sample["channels"]),
+                       Faces))
     Input.close()
     return Levels
 
@@ -109,14 +117,17 @@ def PaddedReadAs24Bit(Rgba):
 # transformed as stated, and proves nothing about our file either way.
 KnownFlaws = {
     ("imagemagick", "rgba8-legacy.dds"): ("ignores the channel masks of 32-bit files", SwapRedBlue),
+    ("imagemagick", "rgba8-cube-compat.dds"): ("ignores the channel masks of 32-bit files", SwapRedBlue),
     ("pil", "bgrx8-legacy.dds"): ("reads 32-bit pixels without alpha as 24-bit", PaddedReadAs24Bit),
 }
 
 
 def Compare(Sample, Levels, Transform=None):
-    """The levels a reader gave (face 0, largest first) against the expected records."""
-    for Level, (Size, Pixels) in enumerate(Levels):
-        Width, Height, Expected = Sample["records"][Level]
+    """The levels a reader gave (largest first, of face 0 or of every face of a cube) against the
+    expected records, which hold every level of face 0, then every level of face 1, and so on."""
+    for Level, (Size, Pixels, Faces) in enumerate(Levels):
+        Width, Height, _ = Sample["records"][Level]
+        Expected = b"".join(Sample["records"][Face * Sample["mips"] + Level][2] for Face in range(Faces))
         Expected = Transform(Expected) if Transform else Expected
         if tuple(Size) != (Width, Height):
             return f"level {Level}: {Size[0]}x{Size[1]}, expected {Width}x{Height}"
@@ -152,7 +163,8 @@ def Main():
                 Row.append(f"{Name}: MISMATCH {Problem}")
                 Failures.append(f"{Sample['file']}: {Name}: {Problem}")
             else:
-                Row.append(f"{Name}: same ({len(Levels)} level{'s' if len(Levels) != 1 else ''})")
+                Faces = f", {Levels[0][2]} faces" if Levels and Levels[0][2] > 1 else ""
+                Row.append(f"{Name}: same ({len(Levels)} level{'s' if len(Levels) != 1 else ''}{Faces})")
                 Counts[Sample["file"]] = Counts.get(Sample["file"], 0) + 1
         print(f"{Sample['file']:24} " + "; ".join(Row))
     Agreed = sum(1 for Count in Counts.values() if Count >= 2)

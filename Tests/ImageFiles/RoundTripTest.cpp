@@ -2,6 +2,7 @@
 // with its format and gamma space; the containers that cannot say why.
 #include "HostFixture.h"
 #include "ImageFiles.h"
+#include "PeerReference.h"
 #include "RawFormatNames.h"
 
 #include <gtest/gtest.h>
@@ -141,4 +142,34 @@ TEST_P(RoundTripTest, SameBytesFormatAndGamma)
 
 INSTANTIATE_TEST_SUITE_P(Containers, RoundTripTest, ::testing::ValuesIn(GRoundTrips),
                          [](const ::testing::TestParamInfo<FRoundTripRow>& Info) { return Info.param.Name; });
+} // namespace
+
+namespace
+{
+// Pixels that deflate to exactly their own length (found by fuzzing): the writer must store them
+// raw, or readers take the deflated bytes for pixels.
+TEST(ExrWriterTest, ZipBlockAsLongAsItsPixels)
+{
+    const std::vector<uint8_t> Input = PixmillTest::LoadBytes(std::string(PIXMILL_TEST_DATA_DIR) +
+                                                              "/ImageFiles/Fuzz/crash-exr-zip-block-as-long-as-pixels");
+    ASSERT_GT(Input.size(), 1u);
+    FReadImageResult Read;
+    std::string Error;
+    ASSERT_TRUE(
+        ReadImage(std::span<const uint8_t>(Input).subspan(1), EImageContainer::EXR, FImageReadOptions(), Read, Error))
+        << Error;
+    for (EExrCompression Compression : {EExrCompression::ZIP, EExrCompression::ZIPS})
+    {
+        FImageWriteOptions Options;
+        Options.ExrCompression = Compression;
+        std::vector<uint8_t> Written;
+        ASSERT_TRUE(WriteImage(Read.Image, EImageContainer::EXR, Options, Written, Error)) << Error;
+        FReadImageResult Again;
+        ASSERT_TRUE(ReadImage(Written, EImageContainer::EXR, FImageReadOptions(), Again, Error)) << Error;
+        ASSERT_EQ(Again.Image.RawData.Num(), Read.Image.RawData.Num());
+        EXPECT_EQ(
+            std::memcmp(Again.Image.RawData.GetData(), Read.Image.RawData.GetData(), size_t(Read.Image.RawData.Num())),
+            0);
+    }
+}
 } // namespace

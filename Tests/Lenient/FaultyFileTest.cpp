@@ -219,6 +219,18 @@ FMadeFile LegacyCubeWithTwoFaces()
     return File;
 }
 
+// One face bit, but all six faces: the strict reader's six faces stand.
+FMadeFile CubeWithOneFaceBitAndSixFaces()
+{
+    FMadeFile File = LegacyBGRA8(1, 1);
+    SetU32(File.Bytes, Offset::Caps2, 0x200 | 0x400);
+    for (int32 Face = 0; Face < 6; ++Face)
+    {
+        AddRecord(File, 4);
+    }
+    return File;
+}
+
 FMadeFile TextureToolSrgbFlag()
 {
     FMadeFile File = LegacyBGRA8(2, 1);
@@ -283,6 +295,7 @@ const FFaultyFile FaultyFiles[] = {
     {"dx10-array-cut-inside-last-element", DX10ArrayCutInsideLastElement, {R::MipChainCut}, {}, {2, 2, 2, 1, 1, 2, F::R8_UNORM, 0}, false},
     {"dx10-cube-array-cut-inside-second-cube", DX10CubeArrayCutInsideSecondCube, {R::ArrayCut}, {}, {2, 1, 1, 1, 1, 6, F::R8_UNORM, DDSFlagCubemap}, false},
     {"legacy-cube-with-two-faces", LegacyCubeWithTwoFaces, {R::PartialCube}, {}, {2, 2, 2, 1, 1, 2, F::B8G8R8A8_UNORM, Legacy2D}, false},
+    {"cube-with-one-face-bit-and-six-faces", CubeWithOneFaceBitAndSixFaces, {}, {}, {2, 1, 1, 1, 1, 6, F::B8G8R8A8_UNORM, Legacy2D | DDSFlagCubemap}, true},
     {"texture-tool-srgb-flag", TextureToolSrgbFlag, {}, {H::SRGBFlag}, {2, 2, 1, 1, 1, 1, F::B8G8R8A8_UNORM, Legacy2D}, true},
     {"dxt2-premultiplied", Dxt2Premultiplied, {}, {H::PremultipliedAlpha}, {2, 4, 4, 1, 1, 1, F::BC2_UNORM, Legacy2D}, true},
 };
@@ -349,6 +362,36 @@ TEST_P(FaultyFileTest, AgreesWithTheStrictReaderWhereThatReadsTheFile)
     const FDDSLenientRead Read = PixmillLenientTest::ReadLeniently(Made.Bytes);
     ASSERT_NE(nullptr, Read.File);
     PixmillLenientTest::ExpectSameFile(*Strict, *Read.File);
+}
+
+// From the headers and the file's length alone: the same repairs and shape, and record offsets
+// that find each record's bytes in the file.
+TEST_P(FaultyFileTest, HeadersAndLengthAloneGiveTheSameReadAndWhereTheRecordsAre)
+{
+    const FMadeFile Made = GetParam().Make();
+    const FDDSLenientRead Whole = PixmillLenientTest::ReadLeniently(Made.Bytes);
+    ASSERT_NE(nullptr, Whole.File);
+    const size_t HeaderBytes = std::min<size_t>(Made.Bytes.size(), 148);
+    std::unique_ptr<uint8[]> Exact(new uint8[HeaderBytes]);
+    std::memcpy(Exact.get(), Made.Bytes.data(), HeaderBytes);
+    const FDDSLenientRead Headers = Pixmill::Companion::ReadDDSHeadersLeniently(
+        Exact.get(), static_cast<int64>(HeaderBytes), static_cast<int64>(Made.Bytes.size()));
+    ASSERT_NE(nullptr, Headers.File);
+    EXPECT_EQ(0, Headers.File->Mips.Num());
+    EXPECT_EQ(0, Headers.File->AllMipsData.Num());
+    EXPECT_EQ(Whole.File->MipCount, Headers.File->MipCount);
+    EXPECT_EQ(Whole.File->ArraySize, Headers.File->ArraySize);
+    EXPECT_EQ(Whole.File->Flags, Headers.File->Flags);
+    EXPECT_EQ(Whole.Repairs.size(), Headers.Repairs.size());
+    EXPECT_EQ(Whole.Hints.size(), Headers.Hints.size());
+    ASSERT_EQ(static_cast<size_t>(Whole.File->Mips.Num()), Headers.RecordOffsets.size());
+    for (int32 Index = 0; Index < Whole.File->Mips.Num(); ++Index)
+    {
+        const Orv::DDS::FDDSMip& Mip = Whole.File->Mips[Index];
+        ASSERT_LE(static_cast<size_t>(Headers.RecordOffsets[Index] + Mip.DataSize), Made.Bytes.size());
+        PIXMILL_EXPECT_BYTES_EQ(Mip.Data, Made.Bytes.data() + Headers.RecordOffsets[Index],
+                                static_cast<size_t>(Mip.DataSize), 1);
+    }
 }
 
 // Every prefix, from a buffer of exactly that size: sound results or a failure, never a read past it.

@@ -129,3 +129,39 @@ TEST_F(MipDeterminismTest, ChainSameBitsForEveryWorkerCountAndForm)
     }
 }
 } // namespace
+
+namespace
+{
+// At its own size a box reads each pixel alone with weight 1, so the result is the decode itself:
+// every code in every channel, an odd width for the vector tail, each form against the library's
+// own conversion to RGBA32F.
+TEST_F(MipDeterminismTest, DecodeIsTheLibrarysConversion)
+{
+    constexpr int32 Width = 257;
+    FImage Source(Width, 1, 1, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+    for (int32 X = 0; X < Width; ++X)
+    {
+        uint8* Pixel = &Source.RawData[int64(X) * 4];
+        Pixel[0] = uint8(X * 7);
+        Pixel[1] = uint8(255 - X);
+        Pixel[2] = uint8(X);
+        Pixel[3] = uint8(X ^ 0x5A);
+    }
+    FImage Expected;
+    Source.CopyTo(Expected, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    FResampleOptions Options;
+    Options.Filter = FResampleFilter::Box();
+    for (const EResampleKernelForm Form : {EResampleKernelForm::Scalar, EResampleKernelForm::Avx2})
+    {
+        if (!Testing::SetResampleKernelForm(Form))
+        {
+            continue;
+        }
+        FImage Decoded;
+        ASSERT_EQ(Resample(Source, Decoded, Width, 1, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear, Options),
+                  EResampleError::None);
+        PIXMILL_EXPECT_BYTES_EQ(Expected.RawData.GetData(), Decoded.RawData.GetData(), size_t(Width) * 16, 16)
+            << "form " << int(Form);
+    }
+}
+} // namespace

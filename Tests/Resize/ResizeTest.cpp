@@ -103,20 +103,51 @@ TEST_F(ResizeTest, MatchesTheDefinitionToTheBit)
         // source size, destination size
         {37, 23, 50, 61}, {64, 64, 13, 7}, {5, 3, 5, 3}, {1, 9, 4, 4}, {9, 1, 3, 17}, {1, 1, 3, 2}, {7, 5, 1, 1},
         {1000, 3, 333, 7},
+        // Several bands of columns and an odd last pixel per row; a destination large enough
+        // (34 MB) to be written past the caches.
+        {3000, 20, 2051, 7}, {64, 64, 2048, 1040},
     };
     for (const auto& Row : Rows)
     {
         const FImage Src = MakeRandomFloatImage(Row.SrcX, Row.SrcY, 1, uint32(Row.SrcX * 31 + Row.DestY));
-        FImage Dest;
-        FPixmill::ResizeTo(Src, Dest, Row.DestX, Row.DestY, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
-        ASSERT_EQ(Row.DestX, Dest.SizeX);
-        ASSERT_EQ(Row.DestY, Dest.SizeY);
         const std::vector<FLinearColor> Expected = ReferenceResize(Src, Row.DestX, Row.DestY);
-        PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Dest.RawData.GetData(), Expected.size() * sizeof(FLinearColor),
-                                sizeof(FLinearColor))
-            << Row.SrcX << "x" << Row.SrcY << " -> " << Row.DestX << "x" << Row.DestY;
+        for (Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
+        {
+            const PixmillTest::FScopedSimdForm Scope(Form);
+            FImage Dest;
+            FPixmill::ResizeTo(Src, Dest, Row.DestX, Row.DestY, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+            ASSERT_EQ(Row.DestX, Dest.SizeX);
+            ASSERT_EQ(Row.DestY, Dest.SizeY);
+            PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Dest.RawData.GetData(), Expected.size() * sizeof(FLinearColor),
+                                    sizeof(FLinearColor))
+                << Row.SrcX << "x" << Row.SrcY << " -> " << Row.DestX << "x" << Row.DestY << ", form "
+                << Orv::Core::GetSimdFormName(Form);
+        }
     }
     ExpectNoChecks();
+}
+
+// Where two NaNs with different payloads meet in one sum, the payload that survives depends on the
+// order of the operands; every form keeps the reference's.
+TEST_F(ResizeTest, EveryFormKeepsTheSameNaNPayloads)
+{
+    FImage Src = MakeRandomFloatImage(9, 7, 1, 5);
+    TArrayView64<FLinearColor> Pixels = Src.AsRGBA32F();
+    for (int64 Index = 0; Index < Pixels.Num(); Index += 2)
+    {
+        Pixels[Index].R = FloatFromBits(0x7FC00000u | static_cast<uint32>(Index));
+        Pixels[Index + (Index + 1 < Pixels.Num())].G = FloatFromBits(0xFFC00000u | static_cast<uint32>(Index * 3));
+    }
+    const std::vector<FLinearColor> Expected = ReferenceResize(Src, 23, 17);
+    for (Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
+    {
+        const PixmillTest::FScopedSimdForm Scope(Form);
+        FImage Dest;
+        FPixmill::ResizeTo(Src, Dest, 23, 17, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Dest.RawData.GetData(), Expected.size() * sizeof(FLinearColor),
+                                sizeof(FLinearColor))
+            << Orv::Core::GetSimdFormName(Form);
+    }
 }
 
 TEST_F(ResizeTest, SameSizeReproducesFinitePixelsAndSpreadsNaN)

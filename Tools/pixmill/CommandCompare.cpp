@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "ImageComparison.h"
+#include "MemoryEstimate.h"
 #include "PngWriter.h"
 #include "TextureInput.h"
 
@@ -160,6 +161,16 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
                                      : ChooseComparedValues(FImageInfo(1, 1, 1, A.Source.Format, A.Source.GammaSpace),
                                                             FImageInfo(1, 1, 1, B.Source.Format, B.Source.GammaSpace));
     const bool bHeatMap = Arguments.Has("--diff");
+    if (bHeatMap)
+    {
+        // The per-pixel differences, the canvas and the encoded file, each at most four bytes a pixel.
+        const uint64_t NumPixels = MultiplySaturating(MultiplySaturating(A.Shape.Width, A.Shape.Height), A.Shape.Depth);
+        FMemoryEstimate Estimate;
+        if (!CheckMemoryEstimate(Arguments.Get("--diff"), Estimate.Add(MultiplySaturating(NumPixels, 12))))
+        {
+            return static_cast<EExitCode>(ExitTrouble);
+        }
+    }
     FComparison Result;
     FHeatMap Map;
     FImage ScratchA;
@@ -168,13 +179,13 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
     {
         for (uint32 Mip = 0; Mip < NumMips; ++Mip)
         {
-            const FImage* ImageA = A.GetImage(Element, Mip, ScratchA);
-            const FImage* ImageB = B.GetImage(Element, Mip, ScratchB);
-            if (ImageA == nullptr || ImageB == nullptr)
+            FImageView ImageA;
+            FImageView ImageB;
+            if (!A.GetView(Element, Mip, ScratchA, ImageA) || !B.GetView(Element, Mip, ScratchB, ImageB))
             {
                 return static_cast<EExitCode>(ExitTrouble);
             }
-            CompareImages(*ImageA, *ImageB, Values, Tolerance, Element, Mip, Result,
+            CompareImages(ImageA, ImageB, Values, Tolerance, Element, Mip, Result,
                           bHeatMap && Element == 0 && Mip == 0 ? &Map : nullptr);
         }
     }

@@ -20,7 +20,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
-    {"--header", "H", "DDS header variant: auto (default), d3d9 (legacy only) or d3d10 (extension)"},
+    {"--header", "H", "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
     {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
@@ -37,16 +37,12 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
-    EContainer Container = Input.Container;
-    if ((Arguments.Has("--to") || !Arguments.Has("--output-dir")) &&
-        !ChooseOutputContainer(Arguments, Pair.Output, Container))
+    EContainer Container = EContainer::DDS;
+    std::string Output;
+    if (!ChooseOutputFile(Arguments, Pair, Input.Container, Container, Output))
     {
         return false;
     }
-    // Under --output-dir an output keeps its input's name, with the extension of the container asked for.
-    const std::string Output = Arguments.Has("--output-dir") && Arguments.Has("--to")
-                                   ? ReplaceExtension(Pair.Output, ContainerExtension(Container))
-                                   : Pair.Output;
     return Mips.bWanted ? WriteTextureWithMips(Input, Output, Container, Options, Mips)
                         : WriteTexture(Input, Output, Container, Options);
 }
@@ -96,6 +92,12 @@ const FCommand& ConvertCommand()
         "takes float data as 16-bit; JPEG, TGA and BMP take 8-bit sRGB; HDR keeps shared exponents\n"
         "and encodes the rest from float; EXR keeps half and float and takes 8-bit data as half and\n"
         "16-bit data as float.\n"
+        "\n"
+        "--header legacy writes the legacy header alone wherever it can describe the file, for\n"
+        "readers that know no extension header: cube maps with the cube-map caps and all six face\n"
+        "bits, sRGB as the linear format with the sRGB pixel-format flag some texture tools write\n"
+        "(noted: most readers ignore it). Arrays are refused, saying so. A file read with --lenient\n"
+        "keeps its legacy pixel format and cube faces where the output format is unchanged.\n"
         "\n"
         "With --mips, mip 0 of every element (cube face, array element; a volume's depth halves\n"
         "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"

@@ -3,7 +3,10 @@
 
 #include "DdsInput.h"
 #include "FormatNames.h"
+#include "ImageFileInfo.h"
+#include "TextureInput.h"
 #include "Json.h"
+#include "LenientDdsInput.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -78,6 +81,7 @@ std::string FormatText(const std::string& Path, const FDDSInput& In)
             ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (legacy header only)" : " (legacy header and DX10 extension header)") +
             "\n";
     Text += "  Validation:  " + Validation + (ValidationMessage.empty() ? "" : ": " + ValidationMessage) + "\n";
+    Text += FormatLenientReport(In);
     Text += "  Mips:\n";
     std::snprintf(Line, sizeof(Line), "    %5s %7s %5s %8s %8s %6s %10s %12s\n", "Index", "Element", "Level", "Width",
                   "Height", "Depth", "RowStride", "Bytes");
@@ -122,6 +126,7 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
     {
         Json.Key("validationMessage").String(ValidationMessage);
     }
+    WriteLenientReport(Json, In);
     Json.Key("pixelDataBytes").Unsigned(In.PixelDataSize);
     Json.Key("mips");
     Json.BeginArray();
@@ -147,9 +152,18 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
 EExitCode RunInfo(const FParsedArguments& Arguments)
 {
     return DescribeEveryFile(Arguments, "reading", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        // The headers are all that is shown: the pixels are never read.
+        // The headers are all that is shown: a DDS file's pixels are never read.
         FDDSInput In;
-        if (!OpenDDSInput(Path, In) || !CheckDDSFileLength(In))
+        EContainer Container = EContainer::DDS;
+        if (!OpenInput(Path, In.Input, Container))
+        {
+            return false;
+        }
+        if (Container != EContainer::DDS)
+        {
+            return DescribeImageFile(Path, Container, In.Input, Json, OutText);
+        }
+        if (!ParseDDSHeaders(In) || !CheckDDSFileLength(In))
         {
             return false;
         }
@@ -170,13 +184,16 @@ const FCommand& InfoCommand()
 {
     static const FCommand Command = {
         "info",
-        "FILE.dds... [--json]",
-        "show the shape, format, header and mips of DDS files",
+        "FILE... [--json]",
+        "show the shape, format, header and mips of DDS files, the header of image files",
         "Prints what a DDS file holds: its dimension, size, mip count, array size and whether it\n"
         "is a cube map; its DXGI format by name and code; which header variant it was written\n"
         "with; the library's validation result; and a table of every mip of every array element\n"
-        "(size, row stride, bytes). A file that cannot be read is reported and the others are\n"
-        "still shown.\n",
+        "(size, row stride, bytes). Of a PNG, JPEG, TGA, BMP, HDR or EXR file it prints the size,\n"
+        "how the pixels are stored, the colour encoding the file states (and its primaries and ICC\n"
+        "profile where it has them), the raw format and gamma space they are read into and whether\n"
+        "that holds them without loss, and any parts of the file that are left out. A file that\n"
+        "cannot be read is reported and the others are still shown.\n",
         GOptions,
         1,
         -1,

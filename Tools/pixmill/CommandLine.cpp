@@ -15,6 +15,8 @@ constexpr FOptionSpec GCommonOptions[] = {
     {"--max-memory", "SIZE", "refuse work estimated to need more memory (512M, 2G, 1.5GiB; default: half of what is free)"},
     {"--overwrite", nullptr, "let an output replace an input of the same command (a file converted onto itself)"},
     {"--timeout", "SECONDS", "give up on a pipe or standard input that sends nothing for SECONDS (0.5, 10)"},
+    {"--lenient", nullptr, "read DDS files as writers in the wild make them: repair known faults, a note for each"},
+    {"--input-gamma", "G", "sRGB or Linear: how to take 8-bit colour whose file does not record it (legacy DDS headers)"},
 };
 
 const FOptionSpec* FindOption(const FCommand& Command, const std::string& Name)

@@ -7,8 +7,11 @@
 #include "ImageContainers.h"
 #include "MemoryEstimate.h"
 #include "PngWriter.h"
+#include "TextureInput.h"
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace Pixmill::Tool
 {
@@ -61,11 +64,11 @@ struct FCanvas
 };
 
 // The mip in 8-bit sRGB: HDR values above 1 are clamped by the encoding.
-bool ReadDisplayImage(const FDDSInput& In, const FMipImageSource& Source, int32 MipIndex, FImage& OutImage)
+bool ReadDisplayImage(const FTextureInput& Input, uint32 Element, uint32 Level, FImage& OutImage)
 {
     FImage Scratch;
     FImageView Image;
-    if (!ViewMipImage(In.Input.GetPath(), *In.Header, Source, MipIndex, Scratch, Image))
+    if (!Input.GetView(Element, Level, Scratch, Image))
     {
         return false;
     }
@@ -141,14 +144,14 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     const bool bCross = Arguments.Has("--cross");
     const bool bOpaque = Arguments.Has("--opaque");
 
-    FDDSInput In;
-    FMipImageSource Source;
-    if (!LoadDDSInput(Path, In, Source, [&](const FDDSInput& Opened) { return EstimatePreview(Path, Opened, bCross); }))
+    FTextureInput Input;
+    if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimatePreview(Path, Opened, bCross); }))
     {
         return EExitCode::InputProblem;
     }
-    const FDDSFile* File = In.Header.get();
-    if (OutOfRange(Path, "mip", Level, File->MipCount, "mip"))
+    ShowStoredBytesUnlessTold(Input.Source);
+    const FTextureShape& Shape = Input.Shape;
+    if (OutOfRange(Path, "mip", Level, Shape.NumMips, "mip"))
     {
         return EExitCode::InputProblem;
     }
@@ -158,28 +161,30 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     std::string Reason;
     if (bCross)
     {
-        if ((File->Flags & DDSFlagCubemap) == 0)
+        if (!Shape.bCubemap)
         {
             ReportProblem(Path, "--cross needs a cube map, and this file is not one");
             return EExitCode::InputProblem;
         }
-        if (OutOfRange(Path, "cube", Slice, File->ArraySize / 6, "cube"))
+        if (OutOfRange(Path, "cube", Slice, Shape.NumElements / 6, "cube"))
         {
             return EExitCode::InputProblem;
         }
-        const FDDSMip& FirstFace = File->Mips[static_cast<int32>(Slice * 6 * File->MipCount + Level)];
-        const uint32 FaceSize = FirstFace.Width;
-        FCanvas Canvas(FaceSize * 4, FaceSize * 3);
+        std::optional<FCanvas> Canvas;
         for (uint32 Face = 0; Face < 6; ++Face)
         {
-            const int32 MipIndex = static_cast<int32>((Slice * 6 + Face) * File->MipCount + Level);
-            if (!ReadDisplayImage(In, Source, MipIndex, Display))
+            if (!ReadDisplayImage(Input, Slice * 6 + Face, Level, Display))
             {
                 return EExitCode::InputProblem;
             }
-            Canvas.Place(Display, CrossCells[Face][0] * FaceSize, CrossCells[Face][1] * FaceSize, bOpaque);
+            const uint32 FaceSize = static_cast<uint32>(Display.SizeX);
+            if (!Canvas.has_value())
+            {
+                Canvas.emplace(FaceSize * 4, FaceSize * 3);
+            }
+            Canvas->Place(Display, CrossCells[Face][0] * FaceSize, CrossCells[Face][1] * FaceSize, bOpaque);
         }
-        if (!EncodePngRGBA8(Canvas.Pixels, Canvas.Width, Canvas.Height, Png, Reason))
+        if (!EncodePngRGBA8(Canvas->Pixels, Canvas->Width, Canvas->Height, Png, Reason))
         {
             ReportProblem(Output, Reason);
             return EExitCode::InputProblem;
@@ -188,19 +193,18 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     else
     {
         // A volume's slices are depth slices of one element; an array's are its elements.
-        const bool bVolume = File->Dimension == 3;
+        const bool bVolume = Shape.Dimension == 3;
         const uint32 Element = bVolume ? 0 : Slice;
-        if (!bVolume && OutOfRange(Path, "slice", Slice, File->ArraySize, "array element"))
+        if (!bVolume && OutOfRange(Path, "slice", Slice, Shape.NumElements, "array element"))
         {
             return EExitCode::InputProblem;
         }
-        const int32 MipIndex = static_cast<int32>(Element * File->MipCount + Level);
-        const uint32 Depth = File->Mips[MipIndex].Depth;
+        const uint32 Depth = std::max(Shape.Depth >> Level, 1u);
         if (bVolume && OutOfRange(Path, "slice", Slice, Depth, "depth slice"))
         {
             return EExitCode::InputProblem;
         }
-        if (!ReadDisplayImage(In, Source, MipIndex, Display))
+        if (!ReadDisplayImage(Input, Element, Level, Display))
         {
             return EExitCode::InputProblem;
         }
@@ -226,13 +230,17 @@ const FCommand& PreviewCommand()
 {
     static const FCommand Command = {
         "preview",
-        "FILE.dds OUT.png [--mip N] [--slice N] [--cross] [--opaque]",
+        "FILE OUT.png [--mip N] [--slice N] [--cross] [--opaque]",
         "write one mip as an 8-bit sRGB PNG",
-        "Converts one mip of one array element (or one depth slice of a volume) to 8-bit sRGB and\n"
-        "writes it as a PNG with alpha. HDR values are clamped to the displayable range, linear\n"
-        "data is encoded as sRGB, and single-channel formats show as grey (G8, G16) or red (R16F,\n"
-        "R32F). With --cross the six faces of a cube map are laid out as a horizontal cross:\n"
-        "+Y above, then -X, +Z, +X, -Z, then -Y below; empty cells are transparent.\n",
+        "Converts one mip of one array element (or one depth slice of a volume) of a DDS file, or\n"
+        "the image of a PNG, JPEG, TGA, BMP, HDR or EXR file, to 8-bit sRGB and writes it as a PNG\n"
+        "with alpha. 8-bit colour (UNORM, _SRGB) shows its stored bytes, as other viewers show it;\n"
+        "--input-gamma Linear takes the 8-bit colour of a file that does not record its gamma (a\n"
+        "legacy DDS header) as linear and encodes it as sRGB, which brightens it. HDR values are\n"
+        "clamped to the displayable range, other linear data is encoded as sRGB, and single-channel\n"
+        "formats show as grey (G8, G16) or red (R16F, R32F). With --cross the six faces of a cube\n"
+        "map are laid out as a horizontal cross: +Y above, then -X, +Z, +X, -Z, then -Y below;\n"
+        "empty cells are transparent.\n",
         GOptions,
         2,
         2,

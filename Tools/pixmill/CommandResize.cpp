@@ -1,4 +1,5 @@
-// pixmill resize: mip 0 of every array element resampled to a new size with a chosen filter, one mip out.
+// pixmill resize: mip 0 of every array element of a texture in any container resampled to a new size with a
+// chosen filter, one mip out.
 #include "Commands.h"
 
 #include "DdsInput.h"
@@ -6,6 +7,7 @@
 #include "FilterOptions.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
+#include "TextureOutput.h"
 
 #include <cstring>
 
@@ -19,7 +21,11 @@ constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
     {"--gamma", "G", GammaHelpForDDS},
-    {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
+    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--all", nullptr, "one-image containers: write every element, each to its own file"},
+    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
+    {"--header", "H", "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
     {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
     {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
@@ -75,55 +81,54 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     return CheckMemoryEstimate(Pair.Input, Estimate);
 }
 
-bool ResizeOne(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter, uint32_t Width,
-               uint32_t Height)
+bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, const FTextureOutputOptions& Options,
+               const FResizeFilter& Filter, uint32_t Width, uint32_t Height)
 {
-    FDDSInput In;
-    FMipImageSource SourceImages;
-    if (!LoadDDSInput(Pair.Input, In, SourceImages, [&](const FDDSInput& Opened) {
-            return EstimateResize(Pair, Request, Filter, Opened, Width, Height);
+    FTextureInput Input;
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FDDSInput& Opened) {
+            return EstimateResize(Pair, Options.Request, Filter, Opened, Width, Height);
         }))
     {
         return false;
     }
-    const FDDSFile* Source = In.Header.get();
-    if (Source->Dimension == 1 && Height != 1)
+    if (Input.Shape.Dimension == 1 && Height != 1)
     {
         ReportProblem(Pair.Input, "a 1D texture can only be resized to a height of 1");
         return false;
     }
-    FOutputChoice Choice;
-    if (!ChooseOutput(Pair.Output, Request, SourceImages, Choice))
+    EContainer Container = EContainer::DDS;
+    std::string OutputPath;
+    if (!ChooseOutputFile(Arguments, Pair, Input.Container, Container, OutputPath))
     {
         return false;
     }
-    FDDSOutput Output;
-    if (!Output.Open(Pair.Output, Source->Dimension, Width, Height, Source->Depth, 1, Source->ArraySize,
-                     Choice.DXGIFormat, Source->Flags & DDSFlagCubemap, Request.Header))
+    FTextureShape Shape = Input.Shape;
+    Shape.Width = Width;
+    Shape.Height = Height;
+    Shape.NumMips = 1;
+    FTextureWriter Writer;
+    if (!Writer.Begin(OutputPath, Container, Shape, Input.Source, Options))
     {
         return false;
     }
     FImage Scratch;
     FImage Made;
-    for (uint32 Element = 0; Element < Source->ArraySize; ++Element)
+    for (uint32 Element = 0; Element < Shape.NumElements; ++Element)
     {
         FImageView SourceImage;
-        FImageView Resized;
-        if (!ViewMipImage(In.Input.GetPath(), *In.Header, SourceImages, static_cast<int32>(Element * Source->MipCount), Scratch, SourceImage))
+        if (!Writer.Wants(Element, 0))
         {
+            continue;
+        }
+        if (!Input.GetView(Element, 0, Scratch, SourceImage) ||
+            !ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Writer.Format(), Writer.GammaSpace(), Made) ||
+            !Writer.Add(Element, 0, Made))
+        {
+            Writer.Finish();
             return false;
         }
-        if (!Output.NextMip(Choice.Format, Choice.GammaSpace, Resized))
-        {
-            break;
-        }
-        if (!ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Choice.Format, Choice.GammaSpace, Made))
-        {
-            return false;
-        }
-        std::memcpy(Resized.RawData, Made.RawData.GetData(), static_cast<size_t>(Made.RawData.Num()));
     }
-    return Output.Finish();
+    return Writer.Finish();
 }
 
 EExitCode RunResize(const FParsedArguments& Arguments)
@@ -146,8 +151,9 @@ EExitCode RunResize(const FParsedArguments& Arguments)
                                     std::to_string(MaxSide));
         return EExitCode::InputProblem;
     }
-    FOutputRequest Request;
-    if (!ParseOutputRequest("resize", Arguments, Request))
+    FTextureOutputOptions Options;
+    if (!ParseOutputRequest("resize", Arguments, Options.Request) ||
+        !ParseImageFileOptions("resize", Arguments, Options))
     {
         return EExitCode::InputProblem;
     }
@@ -157,7 +163,7 @@ EExitCode RunResize(const FParsedArguments& Arguments)
         return EExitCode::InputProblem;
     }
     return MakeEveryOutput(Pairs, "resizing",
-                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Request, Filter, Width, Height); });
+                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Filter, Width, Height); });
 }
 } // namespace
 
@@ -165,15 +171,17 @@ const FCommand& ResizeCommand()
 {
     static const FCommand Command = {
         "resize",
-        "IN.dds OUT.dds --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--header H]\n"
-        "       pixmill resize IN.dds... --output-dir DIR --size WxH [...]",
-        "resample mip 0 of a DDS file to a new size",
+        "IN OUT --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--to CONTAINER]\n"
+        "       pixmill resize IN... --output-dir DIR --size WxH [...]",
+        "resample mip 0 of a texture to a new size",
         "Resamples mip 0 of every array element (every depth slice of a volume on its own) to the\n"
         "size asked for, in linear light, with pixel centres aligned and the filter widened when\n"
         "shrinking: Mitchell-Netravali's cubic (B = C = 1/3) unless --filter names another. The\n"
-        "library's bilinear resize (corner-aligned, no prefilter) is --filter bilinear. Writes a\n"
-        "DDS file with one mip, the same array size, depth and cube flag. Format and gamma are\n"
-        "chosen as for 'pixmill convert'. A cube map must stay square.\n",
+        "library's bilinear resize (corner-aligned, no prefilter) is --filter bilinear. Input and\n"
+        "output may be any containers (the output's named by --to or by OUT's extension). A DDS\n"
+        "output has one mip, the same array size, depth and cube flag; the other containers take\n"
+        "element 0 (each element with --all), as 'pixmill convert' writes them. Format and gamma\n"
+        "are chosen as for 'pixmill convert'. A cube map must stay square.\n",
         GOptions,
         1,
         -1,

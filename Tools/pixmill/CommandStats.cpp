@@ -4,6 +4,7 @@
 #include "DdsInput.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
+#include "TextureInput.h"
 #include "Json.h"
 
 #include <cstdio>
@@ -51,15 +52,13 @@ bool EstimateStats(const std::string& Path, const FDDSInput& In)
     return CheckMemoryEstimate(Path, Estimate);
 }
 
-bool ComputeStats(const FDDSInput& In, const FMipImageSource& Source,
-                  std::vector<FElementStats>& OutStats)
+bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
 {
-    const FDDSFile& File = *In.Header;
     FImage Scratch;
-    for (uint32 Element = 0; Element < File.ArraySize; ++Element)
+    for (uint32 Element = 0; Element < Input.Shape.NumElements; ++Element)
     {
         FImageView Image;
-        if (!ViewMipImage(In.Input.GetPath(), *In.Header, Source, static_cast<int32>(Element * File.MipCount), Scratch, Image))
+        if (!Input.GetView(Element, 0, Scratch, Image))
         {
             return false;
         }
@@ -73,14 +72,20 @@ bool ComputeStats(const FDDSInput& In, const FMipImageSource& Source,
     return true;
 }
 
-std::string FormatText(const std::string& Path, const FDDSFile& File, const FMipImageSource& Source,
-                       const std::vector<FElementStats>& Stats)
+// A DDS file's format after the channel-order fixes; the codec's words for the others.
+std::string StoredFormat(const FTextureInput& Input)
+{
+    return Input.DDS != nullptr ? DescribeDXGIFormat(Input.DDS->DXGIFormat) : Input.StoredAs;
+}
+
+std::string FormatText(const std::string& Path, const FTextureInput& Input, const std::vector<FElementStats>& Stats)
 {
     char Line[256];
-    std::string Text = Path + ": " + DescribeDXGIFormat(File.DXGIFormat) + " read as " + RawFormatName(Source.Format) +
-                       " " + GammaSpaceName(Source.GammaSpace) + "\n";
-    std::snprintf(Line, sizeof(Line), "  Mip 0: %u x %u x %u, %u element%s (linear values)\n", File.Width, File.Height,
-                  File.Depth, File.ArraySize, File.ArraySize == 1 ? "" : "s");
+    const FTextureShape& Shape = Input.Shape;
+    std::string Text = Path + ": " + StoredFormat(Input) + " read as " + RawFormatName(Input.Source.Format) + " " +
+                       GammaSpaceName(Input.Source.GammaSpace) + "\n";
+    std::snprintf(Line, sizeof(Line), "  Mip 0: %u x %u x %u, %u element%s (linear values)\n", Shape.Width,
+                  Shape.Height, Shape.Depth, Shape.NumElements, Shape.NumElements == 1 ? "" : "s");
     Text += Line;
     for (const FElementStats& Element : Stats)
     {
@@ -111,18 +116,26 @@ void WriteColor(FJsonWriter& Json, const char* Name, const FLinearColor& Color)
     Json.EndObject();
 }
 
-void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File, const FMipImageSource& Source,
+void WriteJson(FJsonWriter& Json, const std::string& Path, const FTextureInput& Input,
                const std::vector<FElementStats>& Stats)
 {
     Json.BeginObject();
     Json.Key("file").String(Path);
-    Json.Key("format").String(Utf16ToUtf8(DXGIFormatGetName(File.DXGIFormat)));
-    Json.Key("formatCode").Unsigned(static_cast<uint32>(File.DXGIFormat));
-    Json.Key("rawFormat").String(RawFormatName(Source.Format));
-    Json.Key("gamma").String(GammaSpaceName(Source.GammaSpace));
-    Json.Key("width").Unsigned(File.Width);
-    Json.Key("height").Unsigned(File.Height);
-    Json.Key("depth").Unsigned(File.Depth);
+    if (Input.DDS != nullptr)
+    {
+        Json.Key("format").String(Utf16ToUtf8(DXGIFormatGetName(Input.DDS->DXGIFormat)));
+        Json.Key("formatCode").Unsigned(static_cast<uint32>(Input.DDS->DXGIFormat));
+    }
+    else
+    {
+        Json.Key("container").String(ContainerName(Input.Container));
+        Json.Key("format").String(Input.StoredAs);
+    }
+    Json.Key("rawFormat").String(RawFormatName(Input.Source.Format));
+    Json.Key("gamma").String(GammaSpaceName(Input.Source.GammaSpace));
+    Json.Key("width").Unsigned(Input.Shape.Width);
+    Json.Key("height").Unsigned(Input.Shape.Height);
+    Json.Key("depth").Unsigned(Input.Shape.Depth);
     Json.Key("elements");
     Json.BeginArray();
     for (const FElementStats& Element : Stats)
@@ -142,22 +155,20 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSFile& File,
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
     return DescribeEveryFile(Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        FDDSInput In;
-        FMipImageSource Source;
+        FTextureInput Input;
         std::vector<FElementStats> Stats;
-        if (!LoadDDSInput(Path, In, Source, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
-            !ComputeStats(In, Source, Stats))
+        if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
+            !ComputeStats(Input, Stats))
         {
             return false;
         }
-        const FDDSFile* File = In.Header.get();
         if (Json != nullptr)
         {
-            WriteJson(*Json, Path, *File, Source, Stats);
+            WriteJson(*Json, Path, Input, Stats);
         }
         else
         {
-            OutText = FormatText(Path, *File, Source, Stats);
+            OutText = FormatText(Path, Input, Stats);
         }
         return true;
     });
@@ -168,11 +179,12 @@ const FCommand& StatsCommand()
 {
     static const FCommand Command = {
         "stats",
-        "FILE.dds... [--json]",
+        "FILE... [--json]",
         "show per-channel linear minimum, maximum and average, and alpha presence",
-        "For mip 0 of every array element (all depth slices of a volume), prints the linear\n"
-        "minimum, maximum and average of the R, G, B and A channels, and whether any pixel is\n"
-        "not fully opaque. Values are linear: sRGB data is decoded first.\n",
+        "For mip 0 of every array element (all depth slices of a volume) of a DDS file, or the\n"
+        "image of a PNG, JPEG, TGA, BMP, HDR or EXR file, prints the linear minimum, maximum and\n"
+        "average of the R, G, B and A channels, and whether any pixel is not fully opaque. Values\n"
+        "are linear: sRGB data is decoded first.\n",
         GOptions,
         1,
         -1,

@@ -1,9 +1,11 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
+#include "LegacyDdsOutput.h"
 #include "Progress.h"
 
 #include <cstdio>
@@ -150,10 +152,10 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         }
         OutRequest.GammaSpace = Gamma;
     }
-    if (Arguments.Has("--header") && !ParseHeaderVersion(Arguments.Get("--header"), OutRequest.Header))
+    if (Arguments.Has("--header") && !ParseHeaderChoice(Arguments.Get("--header"), OutRequest.Header))
     {
         ReportProblem(Command, "unknown header variant '" + Arguments.Get("--header") +
-                                   "'; choose one of auto, d3d9, d3d10");
+                                   "'; choose one of auto, d3d9, d3d10, legacy");
         return false;
     }
     return true;
@@ -169,8 +171,8 @@ FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImage
     }
     else if (Choice.Format == ERawImageFormat::BGRA8)
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
-        Choice.GammaSpace = bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
+        const bool bGammaSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
+        Choice.GammaSpace = bGammaSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     else
     {

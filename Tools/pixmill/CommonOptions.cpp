@@ -2,6 +2,7 @@
 #include "CommonOptions.h"
 
 #include "InputFile.h"
+#include "ReadingOptions.h"
 #include "ProtectedInputs.h"
 #include "MemoryBudget.h"
 
@@ -81,6 +82,6 @@ EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Ar
         }
         SetReadTimeout(Milliseconds);
     }
-    return EExitCode::Success;
+    return ApplyReadingOptions(Command.Name, Arguments);
 }
 } // namespace Pixmill::Tool

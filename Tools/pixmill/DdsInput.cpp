@@ -5,6 +5,7 @@
 #include "DDSLayout.h"
 #include "FormatNames.h"
 #include "Diagnostics.h"
+#include "LenientDdsInput.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -121,6 +122,10 @@ bool ParseDDSHeaders(FDDSInput& Out)
         ReportProblem(Describe(Path), DescribeDDSError(EDDSError::NotADDS));
         return false;
     }
+    if (GetReadingOptions().bLenient)
+    {
+        return ParseDDSHeadersLeniently(Out);
+    }
     Out.HeaderSize = Size >= 128 ? Pixmill::Companion::DDSHeaderSize(Data, Size) : 148;
     Size = std::min<uint64_t>(Size, Out.HeaderSize);
 
@@ -137,7 +142,7 @@ bool ParseDDSHeaders(FDDSInput& Out)
             const std::string Raw = DescribeRawHeader(Data, Size);
             Text += Raw.empty() ? "" : "; " + Raw;
         }
-        ReportProblem(Describe(Path), Text);
+        ReportProblem(Describe(Path), Text + SuggestLenientReading(Out.Input));
         return false;
     }
     if (!Pixmill::Companion::ComputeDDSMipLayout(*Out.Header, Out.Mips, Out.PixelDataSize))
@@ -153,7 +158,7 @@ bool CheckDDSFileLength(const FDDSInput& In)
 {
     if (!In.Input.IsStream() && In.Input.FileSize() < In.DescribedSize())
     {
-        ReportProblem(Describe(In.Input.GetPath()), TruncatedReason());
+        ReportProblem(Describe(In.Input.GetPath()), TruncatedReason() + SuggestLenientReading(In.Input));
         return false;
     }
     return true;
@@ -181,9 +186,10 @@ bool ReadDDSPixels(FDDSInput& In)
     uint8_t* Position = In.Input.MutableData() + In.HeaderSize;
     In.Header->Mips.Empty();
     In.Header->Mips.Reserve(static_cast<int32>(In.Mips.size()));
-    for (FDDSMip& Mip : In.Mips)
+    for (size_t Index = 0; Index < In.Mips.size(); ++Index)
     {
-        Mip.Data = Position;
+        FDDSMip& Mip = In.Mips[Index];
+        Mip.Data = In.RecordOffsets.empty() ? Position : In.Input.MutableData() + In.RecordOffsets[Index];
         Position += Mip.DataSize;
         In.Header->Mips.Add(Mip);
     }

@@ -3,8 +3,10 @@
 // work fits the memory budget.
 #pragma once
 
+#include "DDSLenientReader.h"
 #include "DdsFiles.h"
 #include "InputFile.h"
+#include "ReadingOptions.h"
 
 #include <vector>
 
@@ -20,6 +22,10 @@ struct FDDSInput
     std::vector<Orv::DDS::FDDSMip> Mips;
     uint64_t HeaderSize = 0;
     uint64_t PixelDataSize = 0;
+    // With --lenient: where each record of Mips lies in the input (empty: one after another from
+    // HeaderSize), and what the lenient read repaired and found (its File moved to Header).
+    std::vector<uint64_t> RecordOffsets;
+    Pixmill::Companion::FDDSLenientRead Lenient;
 
     // Bytes of the whole file as its headers describe it.
     uint64_t DescribedSize() const { return HeaderSize + PixelDataSize; }
@@ -70,6 +76,6 @@ template <typename FEstimate>
 bool LoadDDSInput(const std::string& Path, FDDSInput& In, FMipImageSource& OutSource, const FEstimate& Estimate)
 {
     return OpenDDSInput(Path, In) && CheckDDSFileLength(In) && Estimate(In) && ReadDDSPixels(In) &&
-           PrepareMipImages(Path, *In.Header, OutSource);
+           PrepareInputMipImages(Path, In, *In.Header, OutSource);
 }
 } // namespace Pixmill::Tool

@@ -4,6 +4,7 @@
 #include "DDSLayout.h"
 #include "FormatNames.h"
 #include "Diagnostics.h"
+#include "LegacyDdsOutput.h"
 
 namespace Pixmill::Tool
 {
@@ -46,7 +47,8 @@ uint64_t DDSOutputFileSize(int32 Dimension, uint32 Width, uint32 Height, uint32 
 }
 
 bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth,
-                      uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, EDDSFormatVersion Version)
+                      uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, EDDSFormatVersion Version,
+                      bool bMipsInMemory, const Pixmill::Companion::FDDSLegacyBlock* Kept)
 {
     Path = InPath == "-" ? std::string("standard output") : InPath;
     const FDDSFilePtr Header =
@@ -56,8 +58,13 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
         return false;
     }
     TArray64<uint8> HeaderData;
+    if (Version == LegacyCompatibleHeader && !MakeLegacyCompatibleHeaders(Path, *Header, Kept, HeaderData))
+    {
+        return false;
+    }
     FLibraryLogCapture Capture;
-    const EDDSError Error = Header->WriteDDS(HeaderData, Version);
+    const EDDSError Error =
+        Version == LegacyCompatibleHeader ? EDDSError::Ok : Header->WriteDDS(HeaderData, Version);
     const std::string LibraryMessage = Capture.FinishWithLastMessage();
     if (Error != EDDSError::Ok)
     {
@@ -73,7 +80,8 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
     }
     HeaderBytes = static_cast<uint64_t>(HeaderData.Num());
     std::string Reason;
-    if (!Output.Open(InPath, HeaderBytes + PixelBytes, Reason) || !Output.Write(HeaderData.GetData(), HeaderBytes))
+    if (!Output.Open(InPath, HeaderBytes + PixelBytes, Reason, !bMipsInMemory) ||
+        !Output.Write(HeaderData.GetData(), HeaderBytes))
     {
         if (Reason.empty())
         {
@@ -100,6 +108,15 @@ bool FDDSOutput::NextMip(ERawImageFormat::Type Format, EGammaSpace GammaSpace, F
     OutView = FImageView(Pixels, static_cast<int32>(Mip.Width), static_cast<int32>(Mip.Height),
                          static_cast<int32>(Mip.Depth), Format, GammaSpace);
     return true;
+}
+
+bool FDDSOutput::WriteMip(const FImageView& Image)
+{
+    if (NextIndex >= Mips.size() || Image.GetImageSizeBytes() != Mips[NextIndex].DataSize)
+    {
+        return false;
+    }
+    return Output.Write(Image.RawData, static_cast<uint64_t>(Mips[NextIndex++].DataSize));
 }
 
 bool FDDSOutput::Finish()

@@ -2,6 +2,7 @@
 // library's writer (on a file without storage), the pixels go straight into the output file.
 #pragma once
 
+#include "DDSLenientReader.h"
 #include "DdsFiles.h"
 #include "OutputFile.h"
 
@@ -15,8 +16,12 @@ public:
     // Validates the shape (the library's messages, naming Path), writes the headers of the asked
     // variant and opens the output for all of its bytes. Reports and returns false on failure;
     // notes that a d3d9 header cannot record sRGB.
+    // bMipsInMemory says the mips will come whole through WriteMip, so the file is not mapped.
+    // With LegacyCompatibleHeader (LegacyDdsOutput.h) the companion's legacy-compatible writer
+    // makes the headers, with Kept's pixel format and faces where they still describe the file.
     bool Open(const std::string& Path, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth, uint32 MipCount,
-              uint32 ArraySize, Orv::DDS::EDXGIFormat Format, uint32 Flags, Orv::DDS::EDDSFormatVersion Version);
+              uint32 ArraySize, Orv::DDS::EDXGIFormat Format, uint32 Flags, Orv::DDS::EDDSFormatVersion Version,
+              bool bMipsInMemory = false, const Pixmill::Companion::FDDSLegacyBlock* Kept = nullptr);
 
     // The mips' sizes in file order (what CreateEmpty lays out).
     const std::vector<Orv::DDS::FDDSMip>& GetMips() const { return Mips; }
@@ -26,6 +31,8 @@ public:
     // An image of the next mip (mips are written in file order) in the output format, to be
     // filled before the next call; its pixels are in the output file where possible.
     bool NextMip(ERawImageFormat::Type Format, EGammaSpace GammaSpace, FImageView& OutView);
+    // Writes the next mip from an image that already holds its bytes; false for one of another size.
+    bool WriteMip(const FImageView& Image);
 
     // Writes what remains and puts the file in place; reports (naming Path) on failure.
     bool Finish();

@@ -56,7 +56,8 @@ struct FHeatMap
     std::vector<uint8_t> Pixels;
 };
 
-// Adds the differences of A and B (same size) to InOutComparison; fills OutHeatMap when given.
-void CompareImages(const FImage& A, const FImage& B, EComparedValues Values, double Tolerance, uint32 Element,
+// Adds the differences of A and B (same size) to InOutComparison; fills OutHeatMap when given
+// (eight bytes a pixel while it is made; the rest of the work takes a few megabytes).
+void CompareImages(const FImageView& A, const FImageView& B, EComparedValues Values, double Tolerance, uint32 Element,
                    uint32 Mip, FComparison& InOutComparison, FHeatMap* OutHeatMap);
 } // namespace Pixmill::Tool

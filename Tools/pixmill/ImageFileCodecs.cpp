@@ -1,6 +1,7 @@
 // Image-file codecs through the companion library.
 #include "ImageFileCodecs.h"
 
+#include "DDSFormatChoice.h"
 #include "Diagnostics.h"
 #include "FormatNames.h"
 #include "MemoryBudget.h"
@@ -47,10 +48,14 @@ bool ImageFileHolds(EContainer Container, ERawImageFormat::Type Format, EGammaSp
 std::string ListImageFileFormats(EContainer Container)
 {
     std::string Text;
-    for (uint8 Format = ERawImageFormat::G8; Format <= ERawImageFormat::R32F; ++Format)
+    for (int32 Format = 0; Format < ERawImageFormat::Invalid; ++Format)
     {
         const auto Raw = static_cast<ERawImageFormat::Type>(Format);
-        const bool bEightBit = Raw == ERawImageFormat::G8 || Raw == ERawImageFormat::BGRA8;
+        if (!Pixmill::Companion::IsRawFormat(Raw))
+        {
+            continue;
+        }
+        const bool bEightBit = Pixmill::Companion::RawFormatCanCarryGamma(Raw, EGammaSpace::sRGB);
         for (EGammaSpace Gamma : {EGammaSpace::Linear, EGammaSpace::sRGB})
         {
             if ((bEightBit || Gamma == EGammaSpace::Linear) && ImageFileHolds(Container, Raw, Gamma))

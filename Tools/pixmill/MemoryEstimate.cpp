@@ -1,6 +1,7 @@
 // Saturating byte arithmetic, the conversion dispatch's temporary, and the budget check.
 #include "MemoryEstimate.h"
 
+#include "DDSFormatChoice.h"
 #include "Diagnostics.h"
 #include "MemoryBudget.h"
 
@@ -32,9 +33,9 @@ uint64_t CopyImageTemporaryBytes(ERawImageFormat::Type SourceFormat, EGammaSpace
                                  ERawImageFormat::Type DestFormat, EGammaSpace DestGamma, uint64_t NumPixels)
 {
     using namespace ERawImageFormat;
-    // Only G8 and BGRA8 carry a gamma space; the dispatch repairs the others to Linear first.
+    // The dispatch repairs the gamma of a format that carries none to Linear first.
     const auto Gamma = [](ERawImageFormat::Type Format, EGammaSpace Space) {
-        return (Format == G8 || Format == BGRA8) ? Space : EGammaSpace::Linear;
+        return Pixmill::Companion::RawFormatCanCarryGamma(Format, EGammaSpace::sRGB) ? Space : EGammaSpace::Linear;
     };
     const EGammaSpace From = Gamma(SourceFormat, SourceGamma);
     const EGammaSpace To = Gamma(DestFormat, DestGamma);

@@ -175,7 +175,7 @@ bool FOutputFile::Fail(const std::string& Reason)
     return false;
 }
 
-bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason)
+bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason, bool bMap)
 {
     if (Path == "-")
     {
@@ -284,7 +284,7 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
             Abandon();
             return false;
         }
-        if (Result == 0 && TotalSize >= MinimumMappedSize)
+        if (Result == 0 && bMap && TotalSize >= MinimumMappedSize)
         {
             void* NewMapping = mmap(nullptr, TotalSize, PROT_READ | PROT_WRITE, MAP_SHARED, Fd, 0);
             if (NewMapping != MAP_FAILED)
@@ -442,7 +442,7 @@ bool FOutputFile::Finish(std::string& OutReason)
 bool WriteFileAtomically(const std::string& Path, const void* Data, size_t Size, std::string& OutReason)
 {
     FOutputFile Output;
-    if (!Output.Open(Path, Size, OutReason))
+    if (!Output.Open(Path, Size, OutReason, false))
     {
         return false;
     }

@@ -27,7 +27,10 @@ public:
     // With a known size on a regular target, the space is reserved first (a full file system
     // fails here, before any work) and the file is mapped, so that Reserve hands out the bytes
     // where they will be stored.
-    bool Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason);
+    // Without bMap the bytes always go through write(2): the better way for bytes that already
+    // exist in memory, which the kernel copies into new page-cache pages without clearing them
+    // first, as it must clear each page of a mapping before anyone writes to it.
+    bool Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason, bool bMap = true);
 
     // Room for the next Size bytes of the output, to be filled before the next call: inside the
     // mapped file where possible, else in a buffer that the next Reserve, Write or Finish

@@ -44,7 +44,7 @@ bool LoadDDSTexture(const std::string& Path, const FDDSEstimate& Estimate, FText
     }
     Out.DDS = std::move(In.Header);
     const EDXGIFormat Stored = Out.DDS->DXGIFormat;
-    if (!PrepareMipImages(Path, *Out.DDS, Out.Source))
+    if (!PrepareInputMipImages(Path, In, *Out.DDS, Out.Source))
     {
         return false;
     }
@@ -57,6 +57,7 @@ bool LoadDDSTexture(const std::string& Path, const FDDSEstimate& Estimate, FText
     Out.Shape.Depth = File.Depth;
     Out.Shape.NumMips = File.MipCount;
     Out.Shape.NumElements = File.ArraySize;
+    Out.Shape.Legacy = Out.DDSInput->Lenient.Legacy;
     return true;
 }
 } // namespace
@@ -88,12 +89,8 @@ FImage FTextureInput::TakeImage()
     return Taken;
 }
 
-bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate)
+bool OpenInput(const std::string& Path, FInputFile& Input, EContainer& OutContainer)
 {
-    Out = FTextureInput();
-    Out.Path = Path;
-    Out.DDSInput = std::make_unique<FDDSInput>();
-    FInputFile& Input = Out.DDSInput->Input;
     std::string Reason;
     // Enough to tell the container; a stream is never read past what its container needs.
     if (!Input.Open(Path, Reason) || !Input.Read(16, Reason))
@@ -101,13 +98,15 @@ bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEst
         ReportProblem(Path, "cannot read: " + Reason);
         return false;
     }
-    Out.Container = IdentifyContainer(Input.Data(), static_cast<size_t>(Input.Size()), Path);
-    if (Out.Container == EContainer::DDS)
-    {
-        return LoadDDSTexture(Path, Estimate, Out);
-    }
+    OutContainer = IdentifyContainer(Input.Data(), static_cast<size_t>(Input.Size()), Path);
+    return true;
+}
+
+bool ReadWholeImageInput(const std::string& Path, FInputFile& Input)
+{
     // The codecs take whole files; a file larger than the budget is refused unread.
     const uint64_t Budget = Pixmill::Companion::GetMemoryBudget();
+    std::string Reason;
     if (!Input.Read(Input.IsStream() ? Budget + 1 : std::min(Input.FileSize(), Budget + 1), Reason))
     {
         ReportProblem(Path, "cannot read: " + Reason);
@@ -117,6 +116,27 @@ bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEst
     {
         ReportProblem(Path, "needs more than the memory budget of " + Pixmill::Companion::FormatMemorySize(Budget) +
                                 " to read; --max-memory SIZE allows more");
+        return false;
+    }
+    return true;
+}
+
+bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate)
+{
+    Out = FTextureInput();
+    Out.Path = Path;
+    Out.DDSInput = std::make_unique<FDDSInput>();
+    FInputFile& Input = Out.DDSInput->Input;
+    if (!OpenInput(Path, Input, Out.Container))
+    {
+        return false;
+    }
+    if (Out.Container == EContainer::DDS)
+    {
+        return LoadDDSTexture(Path, Estimate, Out);
+    }
+    if (!ReadWholeImageInput(Path, Input))
+    {
         return false;
     }
     const bool bDecoded =

@@ -26,6 +26,9 @@ struct FTextureShape
     uint32 Depth = 1;
     uint32 NumMips = 1;
     uint32 NumElements = 1; // six per cube of a cube map
+    // A lenient read's legacy pixel format and cube faces, so that --header legacy writes them back
+    // (a tool's sRGB flag, a partial cube's faces); absent otherwise.
+    Pixmill::Companion::FDDSLegacyBlock Legacy;
 };
 
 class FTextureInput
@@ -66,6 +69,13 @@ private:
 // memory budget before the pixels are read; other files are read whole up to the budget.
 // Reports one line naming the file and the reason and returns false when it cannot.
 bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEstimate& Estimate = nullptr);
+
+// Opens the input and tells its container from its first bytes (and its name). Reports and
+// returns false when it cannot be read.
+bool OpenInput(const std::string& Path, FInputFile& Input, EContainer& OutContainer);
+// Reads the rest of an opened one-image input, which the codecs take whole, within the memory
+// budget. Reports and returns false.
+bool ReadWholeImageInput(const std::string& Path, FInputFile& Input);
 
 // "64 x 32", "64 x 32 x 8" for a volume.
 std::string DescribeSize(uint32 Width, uint32 Height, uint32 Depth);

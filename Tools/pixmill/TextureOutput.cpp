@@ -1,6 +1,7 @@
 // Writing textures to DDS and to the one-image containers.
 #include "TextureOutput.h"
 
+#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 
@@ -39,9 +40,9 @@ FMipImageSource DDSHeldSource(const std::string& Path, const FMipImageSource& So
 // The gamma of an output whose format was asked for without --gamma: what convert does for DDS.
 EGammaSpace DefaultGamma(ERawImageFormat::Type Format, const FMipImageSource& Source)
 {
-    if (Format == ERawImageFormat::BGRA8 || Format == ERawImageFormat::G8)
+    if (Pixmill::Companion::RawFormatCanCarryGamma(Format, EGammaSpace::sRGB))
     {
-        const bool bEightBitSource = Source.Format == ERawImageFormat::BGRA8 || Source.Format == ERawImageFormat::G8;
+        const bool bEightBitSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
         return bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
     }
     return EGammaSpace::Linear;
@@ -83,16 +84,38 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
         ReportProblem(Path, "unknown container '" + Arguments.Get("--to") + "'; choose one of " + ListContainerNames());
         return false;
     }
-    if (Path == "-")
-    {
-        return true; // standard output has no name: the input's container, as OutContainer comes in
-    }
     if (ContainerFromExtension(Path, OutContainer))
     {
         return true;
     }
+    // A name without an extension ("-", /dev/stdout, a pipe) gets DDS, the container of textures.
+    if (BaseName(Path).find('.') == std::string::npos)
+    {
+        OutContainer = EContainer::DDS;
+        return true;
+    }
     ReportProblem(Path, "cannot tell the container from the name; give --to with one of " + ListContainerNames());
     return false;
+}
+
+bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
+                      EContainer& OutContainer, std::string& OutPath)
+{
+    OutContainer = InputContainer;
+    OutPath = Pair.Output;
+    if (!Arguments.Has("--output-dir"))
+    {
+        return ChooseOutputContainer(Arguments, Pair.Output, OutContainer);
+    }
+    if (Arguments.Has("--to"))
+    {
+        if (!ChooseOutputContainer(Arguments, Pair.Output, OutContainer))
+        {
+            return false;
+        }
+        OutPath = ReplaceExtension(Pair.Output, ContainerExtension(OutContainer));
+    }
+    return true;
 }
 
 std::string NameOfEachImage(const std::string& Path, uint32 Element, uint32 Mip, int32 Slice)
@@ -169,10 +192,13 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     {
         return false;
     }
+    // Images already in the output format are written from where they are; the others are
+    // converted straight into a mapping of the output.
+    const bool bWrittenAsTheyAre = Source.Format == Choice.Format && Source.GammaSpace == Choice.GammaSpace;
     DDSOutput = std::make_unique<FDDSOutput>();
     return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
-                           Options.Request.Header);
+                           Options.Request.Header, bWrittenAsTheyAre, &Shape.Legacy);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
@@ -190,12 +216,20 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
             ReportProblem(Path, "internal error: mips given out of file order");
             return false;
         }
+        if (Image.Format == Choice.Format && Image.GammaSpace == Choice.GammaSpace)
+        {
+            if (!DDSOutput->WriteMip(Image))
+            {
+                DDSOutput->Finish(); // reports why the write failed, and leaves no file
+                return false;
+            }
+            return true;
+        }
         if (!DDSOutput->NextMip(Choice.Format, Choice.GammaSpace, Target))
         {
-            DDSOutput->Finish(); // reports why the write failed, and leaves no file
+            DDSOutput->Finish();
             return false;
         }
-        // CopyImage copies bytes when the formats agree, and converts otherwise, as CopyTo would.
         FPixmill::CopyImage(Image, Target);
         return true;
     }

@@ -13,9 +13,15 @@
 
 namespace Pixmill::Tool
 {
-// --to when given, else the extension of Path; for "-" (standard output) OutContainer as given. Reports (naming Path) and returns false when
-// neither names a container.
+// --to when given, else the extension of Path, else DDS for a name without an extension ("-").
+// Reports (naming Path) and returns false for an extension that names no container.
 bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string& Path, EContainer& OutContainer);
+
+// The container and file of an output made from an input of InputContainer: --to, else OUT's
+// extension; under --output-dir the input's container and name, with the extension of --to's
+// container when it is given. Reports and returns false when no container can be told.
+bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
+                      EContainer& OutContainer, std::string& OutPath);
 
 // The file that image (Element, Mip, Slice) of a texture goes to under --all: "sky.png" gives
 // "sky-e2-m0.png" for mip 0 of element 2, and "-z3" is added for depth slice 3 of a volume.

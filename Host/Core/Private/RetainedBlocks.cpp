@@ -91,7 +91,8 @@ public:
         }
         size_t NumToRelease = 0;
         size_t BytesAfter = RetainedBytes + UsableSize;
-        while (NumToRelease < NumBlocks && (BytesAfter > MaxRetainedBytes || NumBlocks - NumToRelease == MaxRetainedBlocks))
+        while (NumToRelease < NumBlocks &&
+               (BytesAfter > MaxRetainedBytes || NumBlocks - NumToRelease == MaxRetainedBlocks))
         {
             BytesAfter -= Blocks[NumToRelease].UsableSize;
             ++NumToRelease;

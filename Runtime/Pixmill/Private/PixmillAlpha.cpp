@@ -2,6 +2,7 @@
 #include "ImageParallelFor.h"
 #include "ParallelFor.h"
 #include "PixmillPrivate.h"
+#include "RawFormatTable.h"
 
 #include <atomic>
 #include <bit>
@@ -176,14 +177,12 @@ bool FPixmill::DetectAlphaChannel(const FImageView& InImage)
         PIXMILL_CHECK(SrcColorArray.Num() == NumTexels);
         return DetectInJobs(FRGBA32FAlphaScan{SrcColorArray.GetData()}, NumTexels, TexelsPerJob, NumJobs);
     }
-    case ERawImageFormat::G8:
-    case ERawImageFormat::BGRE8:
-    case ERawImageFormat::G16:
-    case ERawImageFormat::R16F:
-    case ERawImageFormat::R32F:
-        return false;
     default:
-        PIXMILL_CHECK(0);
+        // A format without alpha has nothing to detect; a value that is no format is a misuse.
+        if (Pixmill::Private::FindRawFormat(InImage.Format) == nullptr)
+        {
+            PIXMILL_CHECK(0);
+        }
         return false;
     }
 }
@@ -232,14 +231,12 @@ void FPixmill::SetAlphaOpaque(const FImageView& InImage)
         }
         break;
     }
-    case ERawImageFormat::G8:
-    case ERawImageFormat::BGRE8:
-    case ERawImageFormat::G16:
-    case ERawImageFormat::R16F:
-    case ERawImageFormat::R32F:
-        break;
     default:
-        PIXMILL_CHECK(0);
+        // A format without alpha is opaque already; a value that is no format is a misuse.
+        if (Pixmill::Private::FindRawFormat(InImage.Format) == nullptr)
+        {
+            PIXMILL_CHECK(0);
+        }
         break;
     }
 }

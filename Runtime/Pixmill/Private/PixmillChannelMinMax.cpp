@@ -1,28 +1,14 @@
 // Per-channel minimum and maximum of an image in linear light.
 #include "PixmillReadableSource.h"
 #include "PixmillPrivate.h"
+#include "Kernels/ChannelMinMax.h"
 
 namespace
 {
-// The running values keep themselves only when strictly beyond the pixel's value: a NaN pixel
-// replaces them, and the next pixel replaces a NaN running value.
-float KeepIfLess(float Running, float Value) { return Running < Value ? Running : Value; }
-float KeepIfGreater(float Running, float Value) { return Running > Value ? Running : Value; }
-
+// The reference's order of steps, on the widest SIMD form the host allows (Kernels/ChannelMinMax.h).
 void ScanMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin, FLinearColor& OutMax)
 {
-    FLinearColor Min = Pixels[0];
-    FLinearColor Max = Pixels[0];
-    for (int64 Index = 0; Index < NumPixels; ++Index)
-    {
-        const FLinearColor& Pixel = Pixels[Index];
-        Min = FLinearColor(KeepIfLess(Min.R, Pixel.R), KeepIfLess(Min.G, Pixel.G), KeepIfLess(Min.B, Pixel.B),
-                           KeepIfLess(Min.A, Pixel.A));
-        Max = FLinearColor(KeepIfGreater(Max.R, Pixel.R), KeepIfGreater(Max.G, Pixel.G),
-                           KeepIfGreater(Max.B, Pixel.B), KeepIfGreater(Max.A, Pixel.A));
-    }
-    OutMin = Min;
-    OutMax = Max;
+    Pixmill::Private::Kernels::GetChannelMinMaxScan(Orv::Core::GetSimdForm())(Pixels, NumPixels, OutMin, OutMax);
 }
 } // namespace
 

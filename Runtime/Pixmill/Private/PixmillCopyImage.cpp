@@ -3,6 +3,7 @@
 #include "PixmillConversion.h"
 #include "PixmillPrivate.h"
 #include "PixmillReadableSource.h"
+#include "RawFormatTable.h"
 
 #include "ImageParallelFor.h"
 #include "Kernels/PixelKernels.h"
@@ -16,11 +17,10 @@ constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
 using Pixmill::Private::Kernels::EPixelKernel;
 
-// Only G8 and BGRA8 carry a gamma space other than Linear.
-bool CanCarryGamma(ERawImageFormat::Type Format)
-{
-    return Format == ERawImageFormat::G8 || Format == ERawImageFormat::BGRA8;
-}
+using Pixmill::Private::CarriesGamma;
+using Pixmill::Private::FindRawFormat;
+using Pixmill::Private::FRawFormatFacts;
+using Pixmill::Private::NoPixelKernel;
 
 // Each is -1 for no kernel: the choice has then reported what it had to and nothing is written.
 constexpr int32 NoKernel = -1;
@@ -32,67 +32,37 @@ int32 KernelIndex(EPixelKernel Kernel)
 
 int32 ChooseEncodeKernel(ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace)
 {
-    // Every non-Linear gamma, Pow22 and the invalid values included, is written with the sRGB curve.
-    const bool bLinear = DestGammaSpace == EGammaSpace::Linear;
-    switch (DestFormat)
+    const FRawFormatFacts* Facts = FindRawFormat(DestFormat);
+    if (Facts == nullptr || Facts->EncodeLinear == NoPixelKernel)
     {
-    case ERawImageFormat::G8:
-        return KernelIndex(bLinear ? EPixelKernel::EncodeG8Linear : EPixelKernel::EncodeG8Srgb);
-    case ERawImageFormat::BGRA8:
-        return KernelIndex(bLinear ? EPixelKernel::EncodeBGRA8Linear : EPixelKernel::EncodeBGRA8Srgb);
-    case ERawImageFormat::BGRE8:
-        return KernelIndex(EPixelKernel::EncodeBGRE8);
-    case ERawImageFormat::RGBA16:
-        return KernelIndex(EPixelKernel::EncodeRGBA16);
-    case ERawImageFormat::RGBA16F:
-        return KernelIndex(EPixelKernel::EncodeRGBA16F);
-    case ERawImageFormat::G16:
-        return KernelIndex(EPixelKernel::EncodeG16);
-    case ERawImageFormat::R16F:
-        return KernelIndex(EPixelKernel::EncodeR16F);
-    case ERawImageFormat::R32F:
-        return KernelIndex(EPixelKernel::EncodeR32F);
-    default:
         PIXMILL_CHECK(0);
         return NoKernel;
     }
+    // Every non-Linear gamma, Pow22 and the invalid values included, is written with the sRGB curve.
+    return KernelIndex(DestGammaSpace == EGammaSpace::Linear ? Facts->EncodeLinear : Facts->EncodeGamma);
 }
 
 int32 ChooseDecodeKernel(ERawImageFormat::Type SourceFormat, EGammaSpace SourceGammaSpace)
 {
-    const auto ByGamma = [SourceGammaSpace](EPixelKernel Linear, EPixelKernel Pow22, EPixelKernel Srgb) {
-        switch (SourceGammaSpace)
-        {
-        case EGammaSpace::Linear:
-            return KernelIndex(Linear);
-        case EGammaSpace::Pow22:
-            return KernelIndex(Pow22);
-        case EGammaSpace::sRGB:
-            return KernelIndex(Srgb);
-        default:
-            return NoKernel;
-        }
-    };
-    switch (SourceFormat)
+    const FRawFormatFacts* Facts = FindRawFormat(SourceFormat);
+    if (Facts == nullptr || Facts->DecodeLinear == NoPixelKernel)
     {
-    case ERawImageFormat::G8:
-        return ByGamma(EPixelKernel::DecodeG8Linear, EPixelKernel::DecodeG8Pow22, EPixelKernel::DecodeG8Srgb);
-    case ERawImageFormat::BGRA8:
-        return ByGamma(EPixelKernel::DecodeBGRA8Linear, EPixelKernel::DecodeBGRA8Pow22, EPixelKernel::DecodeBGRA8Srgb);
-    case ERawImageFormat::BGRE8:
-        return KernelIndex(EPixelKernel::DecodeBGRE8);
-    case ERawImageFormat::RGBA16:
-        return KernelIndex(EPixelKernel::DecodeRGBA16);
-    case ERawImageFormat::RGBA16F:
-        return KernelIndex(EPixelKernel::DecodeRGBA16F);
-    case ERawImageFormat::G16:
-        return KernelIndex(EPixelKernel::DecodeG16);
-    case ERawImageFormat::R16F:
-        return KernelIndex(EPixelKernel::DecodeR16F);
-    case ERawImageFormat::R32F:
-        return KernelIndex(EPixelKernel::DecodeR32F);
-    default:
         PIXMILL_CHECK(0);
+        return NoKernel;
+    }
+    if (!Facts->bCarriesGamma)
+    {
+        return KernelIndex(Facts->DecodeLinear);
+    }
+    switch (SourceGammaSpace)
+    {
+    case EGammaSpace::Linear:
+        return KernelIndex(Facts->DecodeLinear);
+    case EGammaSpace::Pow22:
+        return KernelIndex(Facts->DecodePow22);
+    case EGammaSpace::sRGB:
+        return KernelIndex(Facts->DecodeSrgb);
+    default:
         return NoKernel;
     }
 }
@@ -208,8 +178,8 @@ void Pixmill::Private::LogPow22DestinationWarning()
 
 int64 Pixmill::Private::GetDescribedBytes(const FImageInfo& Info)
 {
-    const bool bKnownFormat = Info.Format <= ERawImageFormat::R32F;
-    const int64 BytesPerPixel = bKnownFormat ? ERawImageFormat::GetBytesPerPixel(Info.Format) : 0;
+    const FRawFormatFacts* Facts = FindRawFormat(Info.Format);
+    const int64 BytesPerPixel = Facts != nullptr ? Facts->BytesPerPixel : 0;
     int64 Bytes = 0;
     if (__builtin_mul_overflow(Info.GetNumPixels(), BytesPerPixel, &Bytes))
     {
@@ -230,7 +200,7 @@ EGammaSpace Pixmill::Private::ApplyPow22DestinationRule(EGammaSpace SourceGammaS
 
 void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage)
 {
-    if (SrcImage.GammaSpace != EGammaSpace::Linear && !CanCarryGamma(SrcImage.Format))
+    if (SrcImage.GammaSpace != EGammaSpace::Linear && !CarriesGamma(SrcImage.Format))
     {
         PIXMILL_LOG(LogPixmill, Warning, "CopyImage: SrcImage has invalid gamma settings %s %s",
                     ERawImageFormat::GetName(SrcImage.Format), GammaSpaceName(SrcImage.GammaSpace));
@@ -239,7 +209,7 @@ void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage
         CopyImage(RepairedSrc, DestImage);
         return;
     }
-    if (DestImage.GammaSpace != EGammaSpace::Linear && !CanCarryGamma(DestImage.Format))
+    if (DestImage.GammaSpace != EGammaSpace::Linear && !CarriesGamma(DestImage.Format))
     {
         PIXMILL_LOG(LogPixmill, Warning, "CopyImage: DestImage has invalid gamma settings %s %s",
                     ERawImageFormat::GetName(DestImage.Format), GammaSpaceName(DestImage.GammaSpace));
@@ -293,7 +263,7 @@ void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage
 
 void FImage::ChangeFormat(ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace)
 {
-    if (Format == DestFormat && (GammaSpace == DestGammaSpace || !CanCarryGamma(DestFormat)))
+    if (Format == DestFormat && (GammaSpace == DestGammaSpace || !CarriesGamma(DestFormat)))
     {
         return;
     }

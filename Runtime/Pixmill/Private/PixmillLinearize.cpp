@@ -2,8 +2,9 @@
 // gamma space says the same, otherwise through the host's decoder for that encoding.
 #include "HalfRangeClamp.h"
 #include "ParallelFor.h"
-#include "PixelDecode.h"
+#include "Kernels/PixelDecode.h"
 #include "PixmillPrivate.h"
+#include "RawFormatTable.h"
 #include "TransferFunctions.h"
 
 #include <cstring>
@@ -163,7 +164,7 @@ void FImage::Linearize(uint8 SourceEncoding, FImage& DestImage) const
     PIXMILL_CHECK(SrcImage.SizeY == DestImage.SizeY);
     PIXMILL_CHECK(SrcImage.NumSlices == DestImage.NumSlices);
 
-    const bool bEightBitSource = SrcImage.Format == ERawImageFormat::G8 || SrcImage.Format == ERawImageFormat::BGRA8;
+    const bool bSourceCarriesGamma = Pixmill::Private::CarriesGamma(SrcImage.Format);
     if (SourceEncoding == static_cast<uint8>(EEncoding::None))
     {
         FPixmill::CopyImage(FImageView(SrcImage), FImageView(DestImage));
@@ -181,12 +182,12 @@ void FImage::Linearize(uint8 SourceEncoding, FImage& DestImage) const
         CopyAs(SrcImage, EGammaSpace::Linear, DestImage);
         return;
     }
-    if (SourceEncoding == static_cast<uint8>(EEncoding::Gamma22) && bEightBitSource)
+    if (SourceEncoding == static_cast<uint8>(EEncoding::Gamma22) && bSourceCarriesGamma)
     {
         CopyAs(SrcImage, EGammaSpace::Pow22, DestImage);
         return;
     }
-    if (SourceEncoding == static_cast<uint8>(EEncoding::sRGB) && bEightBitSource)
+    if (SourceEncoding == static_cast<uint8>(EEncoding::sRGB) && bSourceCarriesGamma)
     {
         CopyAs(SrcImage, EGammaSpace::sRGB, DestImage);
         return;
@@ -208,7 +209,7 @@ void FImage::Linearize(uint8 SourceEncoding, FImage& DestImage) const
     const FLinearizeJobContext Context{PixelsPerJob, NumPixels, DestImage.AsRGBA32F().GetData(), DecodeFunction};
     // The readers index the source by its description; storage that does not cover it (an image
     // whose fields were changed by hand) would be overrun.
-    const bool bKnownFormat = SrcImage.Format <= ERawImageFormat::R32F;
+    const bool bKnownFormat = Pixmill::Private::FindRawFormat(SrcImage.Format) != nullptr;
     if (!bKnownFormat || !PIXMILL_ENSURE(SrcImage.RawData.Num() >= SrcImage.GetImageSizeBytes()))
     {
         ClearPixels(DestImage);

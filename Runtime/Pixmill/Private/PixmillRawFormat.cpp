@@ -1,6 +1,7 @@
 // Format queries: names, bytes per pixel, HDR, and the decode of one stored pixel.
 #include "PixmillPrivate.h"
-#include "PixelDecode.h"
+#include "Kernels/PixelDecode.h"
+#include "RawFormatTable.h"
 
 #include <array>
 #include <cstring>
@@ -9,27 +10,7 @@ namespace
 {
 constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
-constexpr int NumRawFormats = 9;
-
-constexpr const char16_t* FormatNames[] = {u"G8", u"BGRA8", u"BGRE8", u"RGBA16", u"RGBA16F",
-                                           u"RGBA32F", u"G16", u"R16F", u"R32F"};
-static_assert(sizeof(FormatNames) / sizeof(FormatNames[0]) == NumRawFormats);
-
-constexpr int64 BytesPerPixel[] = {1, 4, 4, 8, 8, 16, 2, 2, 4};
-static_assert(sizeof(BytesPerPixel) / sizeof(BytesPerPixel[0]) == NumRawFormats);
-
-// Bit i set: format i holds values outside [0, 1].
-constexpr uint32 HdrFormatMask = (1u << ERawImageFormat::BGRE8) | (1u << ERawImageFormat::RGBA16F) |
-                                 (1u << ERawImageFormat::RGBA32F) | (1u << ERawImageFormat::R16F) |
-                                 (1u << ERawImageFormat::R32F);
-static_assert(HdrFormatMask == 0x1B4);
-
 constexpr const char16_t* GammaSpaceNames[] = {u"Linear", u"Pow22", u"sRGB"};
-
-bool IsKnownFormat(ERawImageFormat::Type Format)
-{
-    return static_cast<int>(Format) < NumRawFormats;
-}
 
 template <typename T>
 T LoadUnaligned(const void* Address)
@@ -42,27 +23,30 @@ T LoadUnaligned(const void* Address)
 
 const char16_t* ERawImageFormat::GetName(Type Format)
 {
-    if (!IsKnownFormat(Format))
+    const Pixmill::Private::FRawFormatFacts* Facts = Pixmill::Private::FindRawFormat(Format);
+    if (Facts == nullptr)
     {
         PIXMILL_CHECK(0);
         return u"invalid";
     }
-    return FormatNames[Format];
+    return Facts->Name;
 }
 
 int64 ERawImageFormat::GetBytesPerPixel(Type Format)
 {
-    if (!IsKnownFormat(Format))
+    const Pixmill::Private::FRawFormatFacts* Facts = Pixmill::Private::FindRawFormat(Format);
+    if (Facts == nullptr)
     {
         PIXMILL_CHECK(0);
         return 0;
     }
-    return BytesPerPixel[Format];
+    return Facts->BytesPerPixel;
 }
 
 bool ERawImageFormat::IsHDR(Type Format)
 {
-    return IsKnownFormat(Format) && ((HdrFormatMask >> Format) & 1u) != 0;
+    const Pixmill::Private::FRawFormatFacts* Facts = Pixmill::Private::FindRawFormat(Format);
+    return Facts != nullptr && Facts->bHDR;
 }
 
 const char16_t* GammaSpaceName(EGammaSpace GammaSpace)

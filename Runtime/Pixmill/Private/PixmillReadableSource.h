@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Pixmill.h"
+#include "RawFormatTable.h"
 
 namespace Pixmill::Private
 {
@@ -18,11 +19,11 @@ inline bool HasNegativeSize(const FImageInfo& Source)
 // Linear by the conversion itself.
 inline bool IsDecodedToLinearFloat(const FImageInfo& Source)
 {
-    if (Source.Format > ERawImageFormat::R32F)
+    const FRawFormatFacts* Facts = FindRawFormat(Source.Format);
+    if (Facts == nullptr)
     {
         return false;
     }
-    const bool bCarriesGamma = Source.Format == ERawImageFormat::G8 || Source.Format == ERawImageFormat::BGRA8;
-    return !bCarriesGamma || static_cast<uint8>(Source.GammaSpace) < static_cast<uint8>(EGammaSpace::Invalid);
+    return !Facts->bCarriesGamma || static_cast<uint8>(Source.GammaSpace) < static_cast<uint8>(EGammaSpace::Invalid);
 }
 } // namespace Pixmill::Private

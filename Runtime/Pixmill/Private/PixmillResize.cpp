@@ -1,4 +1,5 @@
 // Bilinear resampling to a new size, through linear float pixels.
+#include "Kernels/BilinearRow.h"
 #include "PixmillPrivate.h"
 #include "PixmillReadableSource.h"
 
@@ -31,9 +32,13 @@ FSampleTap MakeTap(int64 Index, float Scale, int64 LastIndex)
     return {Lower, Upper, Fraction};
 }
 
-// Destination columns whose taps are kept on the stack at a time: 8 KiB of taps, and a row
+// Destination columns whose taps are kept on the stack at a time: 32 KiB of taps, and a row
 // segment of 16 KiB that the writes stream through.
 constexpr int64 ColumnsPerBand = 1024;
+
+// Destinations at least this large are written past the caches: far larger than them, and read
+// back (by the conversion to the destination format) only after the whole pass.
+constexpr int64 StreamingThreshold = int64{32} << 20;
 
 // Fills every pixel of DestImage from the 2 x 2 source pixels around x * ScaleX, y * ScaleY of
 // SrcImage's first slice, with no half-pixel offset; the upper neighbours clamp to the last column
@@ -68,41 +73,32 @@ void ResampleBilinear(const FImageView& SrcImage, const FImageView& DestImage)
 
     // The column taps of a band of columns are computed once and serve every row; each pixel's
     // arithmetic is unchanged, only the order in which pixels are written differs.
-    FSampleTap ColumnTaps[ColumnsPerBand];
+    using Pixmill::Private::Kernels::FBilinearColumn;
+    const Pixmill::Private::Kernels::FBilinearRow ResampleRow =
+        Pixmill::Private::Kernels::GetBilinearRow(Orv::Core::GetSimdForm());
+    // Streaming stores need every row segment 32-byte aligned.
+    const bool bStream = DestSizeX * DestSizeY * static_cast<int64>(sizeof(FLinearColor)) >= StreamingThreshold &&
+                         reinterpret_cast<uintptr_t>(Dest) % 32 == 0 && DestSizeX % 2 == 0;
+    FBilinearColumn ColumnTaps[ColumnsPerBand];
     for (int64 BandBegin = 0; BandBegin < DestSizeX; BandBegin += ColumnsPerBand)
     {
         const int64 BandColumns = DestSizeX - BandBegin < ColumnsPerBand ? DestSizeX - BandBegin : ColumnsPerBand;
         for (int64 Column = 0; Column < BandColumns; ++Column)
         {
-            ColumnTaps[Column] = MakeTap(BandBegin + Column, ScaleX, SrcSizeX - 1);
+            const FSampleTap Tap = MakeTap(BandBegin + Column, ScaleX, SrcSizeX - 1);
+            const float OneMinusFx = 1.0f - Tap.Fraction;
+            ColumnTaps[Column] = {{OneMinusFx, OneMinusFx, Tap.Fraction, Tap.Fraction}, Tap.Lower, Tap.Upper};
         }
         for (int64 Y = 0; Y < DestSizeY; ++Y)
         {
             const FSampleTap RowTap = MakeTap(Y, ScaleY, SrcSizeY - 1);
-            const float Fy = RowTap.Fraction;
-            const float OneMinusFy = 1.0f - Fy;
-            const FLinearColor* const Row0 = Src + RowTap.Lower * SrcSizeX;
-            const FLinearColor* const Row1 = Src + RowTap.Upper * SrcSizeX;
-            FLinearColor* const DestRow = Dest + Y * DestSizeX + BandBegin;
-            for (int64 Column = 0; Column < BandColumns; ++Column)
-            {
-                const FSampleTap& ColumnTap = ColumnTaps[Column];
-                const float Fx = ColumnTap.Fraction;
-                const float OneMinusFx = 1.0f - Fx;
-                const float W00 = OneMinusFy * OneMinusFx;
-                const float W01 = Fy * OneMinusFx;
-                const float W10 = OneMinusFy * Fx;
-                const float W11 = Fy * Fx;
-                const FLinearColor& P00 = Row0[ColumnTap.Lower];
-                const FLinearColor& P01 = Row1[ColumnTap.Lower];
-                const FLinearColor& P10 = Row0[ColumnTap.Upper];
-                const FLinearColor& P11 = Row1[ColumnTap.Upper];
-                DestRow[Column] = FLinearColor(((P00.R * W00 + P01.R * W01) + P10.R * W10) + P11.R * W11,
-                                               ((P00.G * W00 + P01.G * W01) + P10.G * W10) + P11.G * W11,
-                                               ((P00.B * W00 + P01.B * W01) + P10.B * W10) + P11.B * W11,
-                                               ((P00.A * W00 + P01.A * W01) + P10.A * W10) + P11.A * W11);
-            }
+            ResampleRow(Src + RowTap.Lower * SrcSizeX, Src + RowTap.Upper * SrcSizeX, ColumnTaps, BandColumns,
+                        RowTap.Fraction, Dest + Y * DestSizeX + BandBegin, bStream);
         }
+    }
+    if (bStream)
+    {
+        Pixmill::Private::Kernels::FenceStreamingStores();
     }
 }
 

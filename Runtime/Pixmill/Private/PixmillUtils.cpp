@@ -3,10 +3,12 @@
 #include "PixmillUtils.h"
 
 #include "PixmillPrivate.h"
+#include "RawFormatTable.h"
 
 #include <algorithm>
 #include <bit>
 #include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -14,57 +16,24 @@ constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::PixmillUti
 
 using ESource = ETextureSourceFormat;
 
-constexpr int NumRawFormats = 9;
+using Pixmill::Private::FindRawFormat;
+using Pixmill::Private::FRawFormatFacts;
+
 constexpr int NumSourceFormatValues = 12;
 
-bool IsKnownRawFormat(ERawImageFormat::Type Format)
+// The raw format whose texture-source format is Format; Invalid for None, the deprecated values
+// and anything else.
+ERawImageFormat::Type RawFormatOfSource(ESource Format)
 {
-    return static_cast<int>(Format) < NumRawFormats;
+    for (const FRawFormatFacts& Row : Pixmill::Private::RawFormatRows::Rows)
+    {
+        if (Row.TextureSource == Format)
+        {
+            return Row.Format;
+        }
+    }
+    return ERawImageFormat::Invalid;
 }
-
-// Indexed by source-format value.
-constexpr ERawImageFormat::Type RawFormatOfSource[] = {
-    ERawImageFormat::Invalid, // None: reported as a misuse
-    ERawImageFormat::G8,
-    ERawImageFormat::BGRA8,
-    ERawImageFormat::BGRE8,
-    ERawImageFormat::RGBA16,
-    ERawImageFormat::RGBA16F,
-    ERawImageFormat::Invalid, // Deprecated6: warned about
-    ERawImageFormat::Invalid, // Deprecated7: warned about
-    ERawImageFormat::G16,
-    ERawImageFormat::RGBA32F,
-    ERawImageFormat::R16F,
-    ERawImageFormat::R32F,
-};
-static_assert(std::size(RawFormatOfSource) == NumSourceFormatValues);
-
-// Indexed by raw format.
-constexpr ESource SourceOfRawFormat[] = {
-    ESource::G8, ESource::BGRA8, ESource::BGRE8, ESource::RGBA16, ESource::RGBA16F,
-    ESource::RGBA32F, ESource::G16, ESource::R16F, ESource::R32F,
-};
-static_assert(std::size(SourceOfRawFormat) == NumRawFormats);
-
-struct FPixelFormatMapping
-{
-    EHostPixelFormat PixelFormat;
-    ERawImageFormat::Type EquivalentRawFormat; // whose pixels the pixel format holds
-};
-
-// Indexed by raw format.
-constexpr FPixelFormatMapping PixelFormatOfRawFormat[] = {
-    {EHostPixelFormat::Gray8Unorm, ERawImageFormat::G8},
-    {EHostPixelFormat::BGRA8Unorm, ERawImageFormat::BGRA8},
-    {EHostPixelFormat::RGBAHalf, ERawImageFormat::RGBA16F}, // BGRE8: no shared-exponent texture
-    {EHostPixelFormat::RGBA16Uint, ERawImageFormat::RGBA16},
-    {EHostPixelFormat::RGBAHalf, ERawImageFormat::RGBA16F},
-    {EHostPixelFormat::RGBAHalf, ERawImageFormat::RGBA16F}, // RGBA32F: stored narrowed to halves
-    {EHostPixelFormat::Gray16Unorm, ERawImageFormat::G16},
-    {EHostPixelFormat::RHalf, ERawImageFormat::R16F},
-    {EHostPixelFormat::RFloat, ERawImageFormat::R32F},
-};
-static_assert(std::size(PixelFormatOfRawFormat) == NumRawFormats);
 
 // The uncompressed format names, in the order they are created.
 enum EUncompressedName : uint8
@@ -82,20 +51,6 @@ enum EUncompressedName : uint8
 constexpr const char16_t* UncompressedNameTexts[] = {u"BGRA8", u"G8", u"G16", u"RGBA16F", u"RGBA32F", u"R16F", u"R32F"};
 static_assert(std::size(UncompressedNameTexts) == NumUncompressedNames);
 
-// Indexed by raw format.
-constexpr EUncompressedName UncompressedNameOfRawFormat[] = {
-    NameG8,
-    NameBGRA8,
-    NameRGBA16F, // BGRE8 is stored as half floats
-    NameBGRA8,   // RGBA16: the host has no name for 16-bit integer RGBA
-    NameRGBA16F,
-    NameRGBA32F,
-    NameG16,
-    NameR16F,
-    NameR32F,
-};
-static_assert(std::size(UncompressedNameOfRawFormat) == NumRawFormats);
-
 struct FUncompressedNames
 {
     FName Names[NumUncompressedNames];
@@ -109,10 +64,22 @@ struct FUncompressedNames
     }
 };
 
+// The host's name of a raw format's uncompressed textures, as an index into the created names.
+int32 UncompressedNameIndex(const FRawFormatFacts& Facts)
+{
+    for (int32 Index = 0; Index < NumUncompressedNames; ++Index)
+    {
+        if (std::u16string_view(UncompressedNameTexts[Index]) == Facts.UncompressedName)
+        {
+            return Index;
+        }
+    }
+    return -1;
+}
+
 bool IsHDRSource(ESource Format)
 {
-    return Format == ESource::BGRE8 || Format == ESource::RGBA16F || Format == ESource::RGBA32F ||
-           Format == ESource::R16F || Format == ESource::R32F;
+    return ERawImageFormat::IsHDR(RawFormatOfSource(Format));
 }
 } // namespace
 
@@ -139,17 +106,17 @@ EHostPixelFormat FPixmillUtils::GetPixelFormatForRawImageFormat(ERawImageFormat:
     {
         *OutEquivalentRawFormat = RawFormat;
     }
-    if (!IsKnownRawFormat(RawFormat))
+    const FRawFormatFacts* Facts = FindRawFormat(RawFormat);
+    if (Facts == nullptr)
     {
         PIXMILL_CHECK(0);
         return EHostPixelFormat::Unknown;
     }
-    const FPixelFormatMapping& Mapping = PixelFormatOfRawFormat[RawFormat];
     if (OutEquivalentRawFormat != nullptr)
     {
-        *OutEquivalentRawFormat = Mapping.EquivalentRawFormat;
+        *OutEquivalentRawFormat = Facts->PixelFormatEquivalent;
     }
-    return Mapping.PixelFormat;
+    return Facts->PixelFormat;
 }
 
 ERawImageFormat::Type FPixmillUtils::ConvertToRawImageFormat(ETextureSourceFormat Format)
@@ -165,17 +132,18 @@ ERawImageFormat::Type FPixmillUtils::ConvertToRawImageFormat(ETextureSourceForma
         PIXMILL_CHECK(0);
         return ERawImageFormat::Invalid;
     }
-    return RawFormatOfSource[Value];
+    return RawFormatOfSource(Format);
 }
 
 ETextureSourceFormat FPixmillUtils::ConvertToTextureSourceFormat(ERawImageFormat::Type Format)
 {
-    if (!IsKnownRawFormat(Format))
+    const FRawFormatFacts* Facts = FindRawFormat(Format);
+    if (Facts == nullptr)
     {
         PIXMILL_CHECK(0);
         return ESource::None;
     }
-    return SourceOfRawFormat[Format];
+    return Facts->TextureSource;
 }
 
 FName FPixmillUtils::ConvertToUncompressedTextureFormatName(ERawImageFormat::Type Format)
@@ -183,12 +151,13 @@ FName FPixmillUtils::ConvertToUncompressedTextureFormatName(ERawImageFormat::Typ
     // Created together on the first call, whatever its argument; the guard of the local static
     // makes concurrent first calls wait for one creation.
     static const FUncompressedNames Names;
-    if (!IsKnownRawFormat(Format))
+    const FRawFormatFacts* Facts = FindRawFormat(Format);
+    if (Facts == nullptr)
     {
         PIXMILL_CHECK(0);
         return FName();
     }
-    return Names.Names[UncompressedNameOfRawFormat[Format]];
+    return Names.Names[UncompressedNameIndex(*Facts)];
 }
 
 ETextureSourceFormat FPixmillUtils::GetCommonSourceFormat(ETextureSourceFormat Format1, ETextureSourceFormat Format2)

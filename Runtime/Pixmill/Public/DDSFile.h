@@ -1,5 +1,11 @@
 // The DDS texture container: DXGI format codes, the in-memory file with its mips, and its reader,
 // writer and transfers to and from images.
+//
+// The catalogue functions are pure lookups, safe from any thread. An FDDSFile is a plain object
+// without locks: distinct files may be used on different threads, one file by one writer at a
+// time. Everything runs on the calling thread. A file or shape that is refused is answered with
+// an EDDSError (and null where a file would be created) after a Warning on LogDDSFile naming the
+// first problem; the reader allocates nothing from a size before checking that the data holds it.
 #pragma once
 
 #include "Array.h"

@@ -51,7 +51,8 @@ std::string DescribeDXGIFormat(EDXGIFormat Format)
     const uint32 Code = static_cast<uint32>(Format);
     // 1001 to 1003 are the library's own codes for legacy layouts that DXGI lacks; a person
     // looking the number up in the DXGI list would find nothing.
-    const bool bLibraryCode = Format == EDXGIFormat::B8G8R8 || Format == EDXGIFormat::R8G8B8 || Format == EDXGIFormat::R8G8B8X8;
+    const bool bLibraryCode =
+        Format == EDXGIFormat::B8G8R8 || Format == EDXGIFormat::R8G8B8 || Format == EDXGIFormat::R8G8B8X8;
     return Orv::Core::Utf16ToUtf8(DXGIFormatGetName(Format)) + " (" + (bLibraryCode ? "legacy layout " : "") +
            std::to_string(Code) + (bLibraryCode ? ", not a DXGI code)" : ")");
 }

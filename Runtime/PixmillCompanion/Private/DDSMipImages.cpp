@@ -3,6 +3,7 @@
 #include "DDSMipImages.h"
 
 #include "DDSDecode.h"
+#include "DDSLenientReader.h"
 #include "RawFormatNames.h"
 
 #include <utility>
@@ -69,7 +70,18 @@ bool ReadMipImage(const FDDSFile& File, const FMipImageSource& Source, int32 Mip
     }
     if (Source.Method == EMipImageMethod::Decode)
     {
-        return DecodeDDSMip(File, MipIndex, OutImage, &OutError);
+        const bool bDecoded = DecodeDDSMip(File, MipIndex, OutImage, &OutError);
+        OutImage.GammaSpace = Source.GammaSpace;
+        return bDecoded;
+    }
+    if (Source.Method == EMipImageMethod::LuminanceAlpha)
+    {
+        const bool bRead = GetLuminanceAlphaMipImage(File, MipIndex, Source.GammaSpace, OutImage);
+        if (!bRead)
+        {
+            OutError = "cannot take mip " + std::to_string(MipIndex) + " as grey with alpha";
+        }
+        return bRead;
     }
     const FDDSMip& Mip = File.Mips[MipIndex];
     OutImage.Init(static_cast<int32>(Mip.Width), static_cast<int32>(Mip.Height), static_cast<int32>(Mip.Depth),

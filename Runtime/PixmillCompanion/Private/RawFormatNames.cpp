@@ -1,6 +1,7 @@
 // Parsing and printing of the raw format and gamma names, case-insensitively.
 #include "RawFormatNames.h"
 
+#include "RawFormatTable.h"
 #include "StringConversion.h"
 
 #include <strings.h>
@@ -9,12 +10,6 @@ namespace Pixmill::Companion
 {
 namespace
 {
-constexpr ERawImageFormat::Type GRawFormats[] = {
-    ERawImageFormat::G8,      ERawImageFormat::BGRA8,   ERawImageFormat::BGRE8,
-    ERawImageFormat::RGBA16,  ERawImageFormat::RGBA16F, ERawImageFormat::RGBA32F,
-    ERawImageFormat::G16,     ERawImageFormat::R16F,    ERawImageFormat::R32F,
-};
-
 bool EqualsIgnoringCase(std::string_view A, std::string_view B)
 {
     return A.size() == B.size() && strncasecmp(A.data(), B.data(), A.size()) == 0;
@@ -23,11 +18,11 @@ bool EqualsIgnoringCase(std::string_view A, std::string_view B)
 
 bool ParseRawFormat(std::string_view Text, ERawImageFormat::Type& OutFormat)
 {
-    for (ERawImageFormat::Type Format : GRawFormats)
+    for (const Pixmill::Private::FRawFormatFacts& Row : Pixmill::Private::RawFormatRows::Rows)
     {
-        if (EqualsIgnoringCase(Text, RawFormatName(Format)))
+        if (EqualsIgnoringCase(Text, RawFormatName(Row.Format)))
         {
-            OutFormat = Format;
+            OutFormat = Row.Format;
             return true;
         }
     }
@@ -49,14 +44,7 @@ bool ParseGammaSpace(std::string_view Text, EGammaSpace& OutGamma)
 
 bool IsRawFormat(ERawImageFormat::Type Format)
 {
-    for (ERawImageFormat::Type Known : GRawFormats)
-    {
-        if (Known == Format)
-        {
-            return true;
-        }
-    }
-    return false;
+    return Pixmill::Private::FindRawFormat(Format) != nullptr;
 }
 
 std::string RawFormatName(ERawImageFormat::Type Format)
@@ -82,9 +70,9 @@ std::string GammaSpaceName(EGammaSpace Gamma)
 std::string ListRawFormatNames()
 {
     std::string Out;
-    for (ERawImageFormat::Type Format : GRawFormats)
+    for (const Pixmill::Private::FRawFormatFacts& Row : Pixmill::Private::RawFormatRows::Rows)
     {
-        Out += (Out.empty() ? "" : ", ") + RawFormatName(Format);
+        Out += (Out.empty() ? "" : ", ") + RawFormatName(Row.Format);
     }
     return Out;
 }

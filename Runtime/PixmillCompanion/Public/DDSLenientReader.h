@@ -93,6 +93,8 @@ struct FDDSLenientRead
     FDDSLegacyBlock Legacy;
     // For a partial cube read as an array: the face index (0 +X to 5 -Z) of each element.
     std::vector<int32> FaceOfElement;
+    // Where each mip record of File (in its index order) starts in the file's bytes.
+    std::vector<int64> RecordOffsets;
 
     PIXMILL_COMPANION_API bool Has(EDDSRepair Kind) const;
     PIXMILL_COMPANION_API bool Has(EDDSHint Kind) const;
@@ -101,6 +103,14 @@ struct FDDSLenientRead
 // Reads a DDS file image like FDDSFile::CreateFromDDSInMemory, repairing the known writer faults.
 // A file that needs no repair gives exactly what the strict reader gives, failures included.
 PIXMILL_COMPANION_API FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize);
+
+// The same from the headers alone: InData holds the file's first InDataSize bytes (its headers, or
+// all of it when it is shorter) and InFileSize is the size of the whole file (INT64_MAX when it is
+// not known: then nothing that depends on the length is repaired). File has the shape read, no mip
+// records and no storage, like the strict reader's header-only read; RecordOffsets say where the
+// records it describes lie in the file.
+PIXMILL_COMPANION_API FDDSLenientRead ReadDDSHeadersLeniently(const uint8* InData, int64 InDataSize,
+                                                              int64 InFileSize);
 } // namespace Pixmill::Companion
 
 namespace Pixmill::Companion

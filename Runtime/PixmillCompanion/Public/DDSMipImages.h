@@ -20,6 +20,9 @@ enum class EMipImageMethod : uint8
     // DecodeDDSMip (DDSDecode.h): block-compressed, packed, integer and normalised formats into the
     // raw format nearest to them that keeps their values.
     Decode,
+    // Luminance with alpha (R8G8_UNORM from a legacy luminance header, the lenient reader's
+    // luminance-alpha hint) into BGRA8: the first byte as grey, the second as alpha.
+    LuminanceAlpha,
 };
 
 // How the mips of one file are read.
@@ -41,7 +44,8 @@ PIXMILL_COMPANION_API bool PrepareMipImages(Orv::DDS::FDDSFile& File, FMipImageS
                                             std::string& OutError);
 
 // The image of mip MipIndex (array element a, level m is a * MipCount + m): Depth slices of
-// Width x Height pixels in Source's format and gamma. Returns false and sets OutError for an
+// Width x Height pixels in Source's format and gamma (a caller may choose another gamma for the
+// same format, such as an 8-bit file's colour that its header does not record). Returns false and sets OutError for an
 // index outside the file, or when the copy or the decode refuses the mip (data of the wrong size,
 // an image beyond the memory budget). File must have been prepared with PrepareMipImages, which
 // chose Source. Costs one pass over the mip.

@@ -1,5 +1,6 @@
 // The DXGI format catalogue: names, linear/sRGB twins, block layouts and the closest raw formats.
 #include "DDSPrivate.h"
+#include "RawFormatTable.h"
 
 #include <iterator>
 
@@ -396,29 +397,12 @@ ERawImageFormat::Type Orv::DDS::DXGIFormatGetClosestRawFormat(EDXGIFormat Format
 
 EDXGIFormat Orv::DDS::DXGIFormatFromRawFormat(ERawImageFormat::Type Format, EGammaSpace GammaSpace)
 {
-    switch (Format)
+    const Pixmill::Private::FRawFormatFacts* Facts = Pixmill::Private::FindRawFormat(Format);
+    if (Facts == nullptr)
     {
-    case ERawImageFormat::G8:
-        return EDXGIFormat::R8_UNORM;
-    case ERawImageFormat::BGRA8:
-        return GammaSpace == EGammaSpace::Linear ? EDXGIFormat::B8G8R8A8_UNORM : EDXGIFormat::B8G8R8A8_UNORM_SRGB;
-    case ERawImageFormat::BGRE8:
-        return EDXGIFormat::B8G8R8A8_UNORM;
-    case ERawImageFormat::RGBA16:
-        return EDXGIFormat::R16G16B16A16_UNORM;
-    case ERawImageFormat::RGBA16F:
-        return EDXGIFormat::R16G16B16A16_FLOAT;
-    case ERawImageFormat::RGBA32F:
-        return EDXGIFormat::R32G32B32A32_FLOAT;
-    case ERawImageFormat::G16:
-        return EDXGIFormat::R16_UNORM;
-    case ERawImageFormat::R16F:
-        return EDXGIFormat::R16_FLOAT;
-    case ERawImageFormat::R32F:
-        return EDXGIFormat::R32_FLOAT;
-    default:
         return EDXGIFormat::UNKNOWN;
     }
+    return GammaSpace == EGammaSpace::Linear ? Facts->DXGILinear : Facts->DXGIGamma;
 }
 
 int32 Orv::DDS::GetDDSHeaderMaximalSize()

@@ -12,11 +12,14 @@ const FPixelKernelTable* TableOfForm(ESimdForm Form)
 {
     switch (Form)
     {
-    case ESimdForm::Scalar: return &Pixmill::Private::Kernels::Scalar::GetTable();
+    case ESimdForm::Scalar:
+        return &Pixmill::Private::Kernels::Scalar::GetTable();
 #if PIXMILL_WITH_SIMD
-    case ESimdForm::Avx2: return &Pixmill::Private::Kernels::Avx2::GetTable();
+    case ESimdForm::Avx2:
+        return &Pixmill::Private::Kernels::Avx2::GetTable();
 #endif
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 } // namespace

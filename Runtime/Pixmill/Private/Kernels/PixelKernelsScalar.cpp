@@ -2,7 +2,7 @@
 #include "Kernels/PixelKernels.h"
 
 #include "Kernels/PixelQuantize.h"
-#include "PixelDecode.h"
+#include "Kernels/PixelDecode.h"
 
 #include <bit>
 #include <cstdint>

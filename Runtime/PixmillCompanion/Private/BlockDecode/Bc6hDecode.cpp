@@ -2,6 +2,7 @@
 // interpolation and the final scaling into half-float bits.
 #include "BitReader.h"
 #include "BlockDecode.h"
+#include "BlockTexels.h"
 #include "BptcTables.h"
 
 namespace Pixmill::Companion
@@ -69,7 +70,7 @@ uint16 FinishUnquantize(int32 Value, bool bSigned)
 }
 } // namespace
 
-void DecodeBC6HBlock(const uint8* Block, bool bSigned, FFloat16Color* OutTexels)
+static void DecodeFloatBlock(const uint8* Block, bool bSigned, TBlockTexels<FFloat16Color> OutTexels)
 {
     constexpr FFloat16 One(0x3C00);
     FBitReader Reader(Block);
@@ -151,5 +152,20 @@ void DecodeBC6HBlock(const uint8* Block, bool bSigned, FFloat16Color* OutTexels)
         }
         OutTexels[Texel] = FFloat16Color{FFloat16(Channels[0]), FFloat16(Channels[1]), FFloat16(Channels[2]), One};
     }
+}
+
+void StridedBlockDecode::BC6HUnsigned(const uint8* Block, uint8* Out, int64 RowStride)
+{
+    DecodeFloatBlock(Block, false, {Out, RowStride});
+}
+
+void StridedBlockDecode::BC6HSigned(const uint8* Block, uint8* Out, int64 RowStride)
+{
+    DecodeFloatBlock(Block, true, {Out, RowStride});
+}
+
+void DecodeBC6HBlock(const uint8* Block, bool bSigned, FFloat16Color* OutTexels)
+{
+    DecodeFloatBlock(Block, bSigned, {reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FFloat16Color)});
 }
 } // namespace Pixmill::Companion

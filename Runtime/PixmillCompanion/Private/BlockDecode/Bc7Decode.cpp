@@ -1,6 +1,7 @@
 // BC7 blocks (the BPTC unorm format): mode, partition, endpoints with P-bits, indices, rotation.
 #include "BitReader.h"
 #include "BlockDecode.h"
+#include "BlockTexels.h"
 #include "BptcTables.h"
 
 namespace Pixmill::Companion
@@ -42,28 +43,48 @@ uint32 Widen(uint32 Value, uint32 Bits)
     return Value | (Value >> Bits);
 }
 
+// ((64 - w) e0 + w e1 + 32) >> 6, computed as e0 + ((w (e1 - e0) + 32) >> 6): the same integer, as
+// 64 e0 is a multiple of 64 and the shift rounds toward minus infinity.
 uint8 Interpolate(uint32 E0, uint32 E1, uint32 Weight)
 {
-    return static_cast<uint8>(((64 - Weight) * E0 + Weight * E1 + 32) >> 6);
+    const int32 Delta = static_cast<int32>(E1) - static_cast<int32>(E0);
+    return static_cast<uint8>(static_cast<int32>(E0) + ((static_cast<int32>(Weight) * Delta + 32) >> 6));
 }
 
-// Reads 16 indices of Bits bits; the anchor texel of each subset has one bit fewer.
-void ReadIndices(FBitReader& Reader, uint32 Bits, const uint8 Anchors[3], uint32 NumSubsets, uint8* OutIndices)
+// An FColor's bytes (B, G, R, A in memory) as one little-endian word.
+uint32 PackColor(uint32 R, uint32 G, uint32 B, uint32 A)
 {
-    for (uint32 Texel = 0; Texel < 16; ++Texel)
-    {
-        bool bAnchor = Texel == 0;
-        for (uint32 Subset = 1; Subset < NumSubsets; ++Subset)
-        {
-            bAnchor = bAnchor || Texel == Anchors[Subset];
-        }
-        OutIndices[Texel] = static_cast<uint8>(Reader.Read(bAnchor ? Bits - 1 : Bits));
-    }
+    return B | G << 8 | R << 16 | A << 24;
 }
+
+// Hands out 16 indices of Bits bits from a stream read whole; anchor texels (set in AnchorMask) have
+// one bit fewer.
+class FIndexStream
+{
+public:
+    FIndexStream(FBitReader& Reader, uint32 InBits, uint32 InAnchorMask, uint32 NumAnchors)
+        : Stream(Reader.Read64(16 * InBits - NumAnchors)), Bits(InBits), AnchorMask(InAnchorMask)
+    {
+    }
+
+    uint32 Next(uint32 Texel)
+    {
+        const uint32 Count = Bits - ((AnchorMask >> Texel) & 1);
+        const uint32 Index = static_cast<uint32>(Stream & ((uint64{1} << Count) - 1));
+        Stream >>= Count;
+        return Index;
+    }
+
+private:
+    uint64 Stream;
+    uint32 Bits;
+    uint32 AnchorMask;
+};
 } // namespace
 
-void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
+void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
 {
+    const TBlockTexels<FColor> OutTexels{Out, RowStride};
     if (Block[0] == 0)
     {
         for (int32 Texel = 0; Texel < 16; ++Texel)
@@ -138,32 +159,70 @@ void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
         Anchors[2] = GAnchorsOfThreeThird[Partition];
     }
 
-    uint8 Primary[16];
-    uint8 Secondary[16];
-    ReadIndices(Reader, Info.IndexBits, Anchors, NumSubsets, Primary);
-    if (Info.SecondaryIndexBits != 0)
+    const uint32 AnchorMask = 1u | (1u << Anchors[1]) | (1u << Anchors[2]);
+
+    if (Info.SecondaryIndexBits == 0)
     {
-        ReadIndices(Reader, Info.SecondaryIndexBits, Anchors, 1, Secondary);
+        // One index per texel for all four channels: interpolate each subset's palette once, then look
+        // the texels up.
+        const uint8* Weights = WeightsFor(Info.IndexBits);
+        const uint32 NumEntries = 1u << Info.IndexBits;
+        uint32 Palette[3][16];
+        for (uint32 Subset = 0; Subset < NumSubsets; ++Subset)
+        {
+            const uint32* E0 = Endpoints[2 * Subset];
+            const uint32* E1 = Endpoints[2 * Subset + 1];
+            for (uint32 Entry = 0; Entry < NumEntries; ++Entry)
+            {
+                const uint32 W = Weights[Entry];
+                Palette[Subset][Entry] = PackColor(Interpolate(E0[0], E1[0], W), Interpolate(E0[1], E1[1], W),
+                                                   Interpolate(E0[2], E1[2], W), Interpolate(E0[3], E1[3], W));
+            }
+        }
+        FIndexStream Indices(Reader, Info.IndexBits, AnchorMask, NumSubsets);
+        const TBlockTexels<uint32> OutWords{Out, RowStride};
+        for (uint32 Texel = 0; Texel < 16; ++Texel)
+        {
+            OutWords[Texel] = Palette[(Partitions >> (2 * Texel)) & 3][Indices.Next(Texel)];
+        }
+        return;
     }
 
-    // Colour takes the secondary indices when the selection bit says so; alpha takes them when they
-    // exist and colour does not.
-    const bool bColorSecondary = IndexSelection != 0;
-    const bool bAlphaSecondary = Info.SecondaryIndexBits != 0 && IndexSelection == 0;
-    const uint8* ColorWeights = WeightsFor(bColorSecondary ? Info.SecondaryIndexBits : Info.IndexBits);
-    const uint8* AlphaWeights = WeightsFor(bAlphaSecondary ? Info.SecondaryIndexBits : Info.IndexBits);
-    const uint8* ColorIndices = bColorSecondary ? Secondary : Primary;
-    const uint8* AlphaIndices = bAlphaSecondary ? Secondary : Primary;
-
+    // Modes 4 and 5: separate colour and alpha indices. Colour takes the secondary ones when the
+    // selection bit says so, alpha takes the others; then the rotation swaps a channel with alpha.
+    FIndexStream Primary(Reader, Info.IndexBits, 1, 1);
+    uint8 PrimaryIndices[16];
     for (uint32 Texel = 0; Texel < 16; ++Texel)
     {
-        const uint32 Subset = (Partitions >> (2 * Texel)) & 3;
-        const uint32* E0 = Endpoints[2 * Subset];
-        const uint32* E1 = Endpoints[2 * Subset + 1];
-        const uint32 ColorWeight = ColorWeights[ColorIndices[Texel]];
-        const uint32 AlphaWeight = AlphaWeights[AlphaIndices[Texel]];
-        uint8 Channels[4] = {Interpolate(E0[0], E1[0], ColorWeight), Interpolate(E0[1], E1[1], ColorWeight),
-                             Interpolate(E0[2], E1[2], ColorWeight), Interpolate(E0[3], E1[3], AlphaWeight)};
+        PrimaryIndices[Texel] = static_cast<uint8>(Primary.Next(Texel));
+    }
+    FIndexStream Secondary(Reader, Info.SecondaryIndexBits, 1, 1);
+    const bool bColorSecondary = IndexSelection != 0;
+    const uint32 ColorBitsPerIndex = bColorSecondary ? Info.SecondaryIndexBits : Info.IndexBits;
+    const uint32 AlphaBitsPerIndex = bColorSecondary ? Info.IndexBits : Info.SecondaryIndexBits;
+    const uint8* ColorWeights = WeightsFor(ColorBitsPerIndex);
+    const uint8* AlphaWeights = WeightsFor(AlphaBitsPerIndex);
+    const uint32* E0 = Endpoints[0];
+    const uint32* E1 = Endpoints[1];
+    uint8 Colors[8][3];
+    uint8 Alphas[8];
+    for (uint32 Entry = 0; Entry < (1u << ColorBitsPerIndex); ++Entry)
+    {
+        const uint32 W = ColorWeights[Entry];
+        Colors[Entry][0] = Interpolate(E0[0], E1[0], W);
+        Colors[Entry][1] = Interpolate(E0[1], E1[1], W);
+        Colors[Entry][2] = Interpolate(E0[2], E1[2], W);
+    }
+    for (uint32 Entry = 0; Entry < (1u << AlphaBitsPerIndex); ++Entry)
+    {
+        Alphas[Entry] = Interpolate(E0[3], E1[3], AlphaWeights[Entry]);
+    }
+    for (uint32 Texel = 0; Texel < 16; ++Texel)
+    {
+        const uint32 SecondaryIndex = Secondary.Next(Texel);
+        const uint32 ColorIndex = bColorSecondary ? SecondaryIndex : PrimaryIndices[Texel];
+        const uint32 AlphaIndex = bColorSecondary ? PrimaryIndices[Texel] : SecondaryIndex;
+        uint8 Channels[4] = {Colors[ColorIndex][0], Colors[ColorIndex][1], Colors[ColorIndex][2], Alphas[AlphaIndex]};
         if (Rotation != 0)
         {
             const uint8 Swapped = Channels[Rotation - 1];
@@ -172,5 +231,10 @@ void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
         }
         OutTexels[Texel] = FColor(Channels[0], Channels[1], Channels[2], Channels[3]);
     }
+}
+
+void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
+{
+    StridedBlockDecode::BC7(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
 }
 } // namespace Pixmill::Companion

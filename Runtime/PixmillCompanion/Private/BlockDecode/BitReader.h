@@ -24,6 +24,14 @@ public:
         return Value;
     }
 
+    // The next Count bits (0 to 63), lowest first.
+    uint64 Read64(uint32 Count)
+    {
+        const uint64 Value = Low & ((uint64{1} << Count) - 1);
+        Skip(Count);
+        return Value;
+    }
+
     void Skip(uint32 Count)
     {
         if (Count == 0)

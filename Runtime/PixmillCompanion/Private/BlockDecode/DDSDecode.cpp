@@ -57,14 +57,21 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
         const int64 NumRows = std::min<int64>(4, Image.SizeY - Y0);
         uint8* SliceStart = static_cast<uint8*>(Image.RawData) + Slice * Image.SizeY * RowBytes;
         const uint8* Block = Data + BlockRow * BlocksX * Row.StoredBytes;
+        uint8* RowStart = SliceStart + Y0 * RowBytes;
         for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += Row.StoredBytes)
         {
-            Row.Block(Block, Texels);
             const int64 X0 = BlockX * 4;
+            if (NumRows == 4 && X0 + 4 <= Image.SizeX)
+            {
+                Row.Block(Block, RowStart + X0 * BytesPerPixel, RowBytes);
+                continue;
+            }
+            // An edge block: decode aside, keep the texels inside the image.
+            Row.Block(Block, Texels, 4 * BytesPerPixel);
             const int64 CopyBytes = std::min<int64>(4, Image.SizeX - X0) * BytesPerPixel;
             for (int64 Y = 0; Y < NumRows; ++Y)
             {
-                std::memcpy(SliceStart + (Y0 + Y) * RowBytes + X0 * BytesPerPixel, Texels + Y * 4 * BytesPerPixel,
+                std::memcpy(RowStart + Y * RowBytes + X0 * BytesPerPixel, Texels + Y * 4 * BytesPerPixel,
                             static_cast<size_t>(CopyBytes));
             }
         }
@@ -140,6 +147,10 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
     }
 
     OutImage.Init(Info);
+    if (OutBytes == 0)
+    {
+        return true; // an empty image has no storage to write to
+    }
     const FImageView Image = OutImage;
     const int32 NumJobs = ChooseNumJobs(NumRows, OutBytes);
     ParallelFor(

@@ -7,7 +7,7 @@
 // 2^24). Missing green and blue read 0, missing alpha 1 (255, 65535, 1.0).
 #include "DDSDecodeTable.h"
 
-#include "BlockDecode.h"
+#include "BlockTexels.h"
 
 namespace Pixmill::Companion
 {
@@ -16,46 +16,13 @@ namespace
 using Orv::DDS::EDXGIFormat;
 using namespace PixelDecode;
 
-void BC1(const uint8* Block, uint8* Out)
-{
-    DecodeBC1Block(Block, reinterpret_cast<FColor*>(Out));
-}
-void BC2(const uint8* Block, uint8* Out)
-{
-    DecodeBC2Block(Block, reinterpret_cast<FColor*>(Out));
-}
-void BC3(const uint8* Block, uint8* Out)
-{
-    DecodeBC3Block(Block, reinterpret_cast<FColor*>(Out));
-}
-void BC4U(const uint8* Block, uint8* Out)
-{
-    DecodeBC4UnormBlock(Block, Out);
-}
-void BC4S(const uint8* Block, uint8* Out)
-{
-    DecodeBC4SnormBlock(Block, reinterpret_cast<float*>(Out));
-}
-void BC5U(const uint8* Block, uint8* Out)
-{
-    DecodeBC5UnormBlock(Block, reinterpret_cast<FColor*>(Out));
-}
-void BC5S(const uint8* Block, uint8* Out)
-{
-    DecodeBC5SnormBlock(Block, reinterpret_cast<FLinearColor*>(Out));
-}
-void BC6U(const uint8* Block, uint8* Out)
-{
-    DecodeBC6HBlock(Block, false, reinterpret_cast<FFloat16Color*>(Out));
-}
-void BC6S(const uint8* Block, uint8* Out)
-{
-    DecodeBC6HBlock(Block, true, reinterpret_cast<FFloat16Color*>(Out));
-}
-void BC7(const uint8* Block, uint8* Out)
-{
-    DecodeBC7Block(Block, reinterpret_cast<FColor*>(Out));
-}
+using namespace StridedBlockDecode;
+constexpr FBlockDecodeFunction BC4U = BC4Unorm;
+constexpr FBlockDecodeFunction BC4S = BC4Snorm;
+constexpr FBlockDecodeFunction BC5U = BC5Unorm;
+constexpr FBlockDecodeFunction BC5S = BC5Snorm;
+constexpr FBlockDecodeFunction BC6U = BC6HUnsigned;
+constexpr FBlockDecodeFunction BC6S = BC6HSigned;
 
 constexpr auto G8 = ERawImageFormat::G8;
 constexpr auto BGRA8 = ERawImageFormat::BGRA8;

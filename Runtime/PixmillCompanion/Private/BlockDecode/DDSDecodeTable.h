@@ -7,8 +7,8 @@
 
 namespace Pixmill::Companion
 {
-// Decodes one 4x4 block into 16 texels of the target format, row-major.
-using FBlockDecodeFunction = void (*)(const uint8* Block, uint8* OutTexels);
+// Decodes one 4x4 block into texels of the target format: Out is texel 0, rows RowStride bytes apart.
+using FBlockDecodeFunction = void (*)(const uint8* Block, uint8* Out, int64 RowStride);
 
 struct FDecodeRow
 {

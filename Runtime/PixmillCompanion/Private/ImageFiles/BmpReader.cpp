@@ -19,32 +19,42 @@ enum : uint32
     BiAlphaBitFields = 6,
 };
 
-// One channel of a bit-field pixel: its mask's position and width, and the scale to 8 bits.
+// One channel of a bit-field pixel: its mask's position and width.
 struct FChannelField
 {
     uint32 Mask = 0;
     uint32 Shift = 0;
-    uint32 Max = 0;
+    uint32 Bits = 0;
 
     explicit FChannelField(uint32 InMask) : Mask(InMask)
     {
         if (Mask != 0)
         {
             Shift = static_cast<uint32>(__builtin_ctz(Mask));
-            Max = Mask >> Shift;
+            Bits = 32 - static_cast<uint32>(__builtin_clz(Mask)) - Shift;
         }
     }
 
-    // Rounded to the nearest of 0..255, so a field's maximum is 255; fields wider than 8 bits
-    // keep their top bits. A mask with gaps counts as its whole span.
+    // Fields narrower than 8 bits repeat their bits downwards (5-bit v is v << 3 | v >> 2), so 0
+    // and the maximum map to 0 and 255 as the other BMP readers have it; wider fields keep their
+    // top 8 bits. A mask with gaps counts as its whole span.
     uint8 Extract(uint32 Pixel, uint8 Absent) const
     {
         if (Mask == 0)
         {
             return Absent;
         }
-        const uint64 Value = (Pixel & Mask) >> Shift;
-        return static_cast<uint8>((Value * 255 + Max / 2) / Max);
+        const uint32 Value = (Pixel & Mask) >> Shift;
+        if (Bits >= 8)
+        {
+            return static_cast<uint8>(Value >> (Bits - 8));
+        }
+        uint32 Out = Value << (8 - Bits);
+        for (uint32 Filled = Bits; Filled < 8; Filled *= 2)
+        {
+            Out |= Out >> Filled;
+        }
+        return static_cast<uint8>(Out);
     }
 };
 } // namespace

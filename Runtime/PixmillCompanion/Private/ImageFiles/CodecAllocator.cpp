@@ -4,6 +4,8 @@
 
 #include "Memory.h"
 
+#include <algorithm>
+
 namespace Pixmill::Companion::ImageFiles
 {
 namespace
@@ -75,7 +77,7 @@ void CodecFree(void* Block)
 
 FCodecBudgetScope::FCodecBudgetScope(uint64 Budget) : Previous(GCodecBudget)
 {
-    GCodecBudget = Budget;
+    GCodecBudget = std::max(Budget, GMinCodecBudget);
 }
 
 FCodecBudgetScope::~FCodecBudgetScope()

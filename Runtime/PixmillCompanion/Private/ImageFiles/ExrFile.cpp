@@ -193,6 +193,7 @@ struct FChunkTarget
     exr_attr_box2i_t Display;
     FImage* Image;
     std::vector<uint8>* Staging;
+    uint64 Budget; // for the staging buffer beside the image
 };
 
 bool DecodeChunk(exr_context_t Ctx, const exr_chunk_info_t& Chunk, int32 X, int32 Y, exr_decode_pipeline_t& Decoder,
@@ -205,6 +206,12 @@ bool DecodeChunk(exr_context_t Ctx, const exr_chunk_info_t& Chunk, int32 X, int3
         return Fail(Result, Stream, OutError);
     }
     const int32 PixelBytes = Target.ChannelBytes * Target.PixelChannels;
+    // A chunk's size comes from the data window and the tile size, neither bounded by the image.
+    if (!CheckImageBudget(std::max(Chunk.width, 1), std::max(Chunk.height, 1), PixelBytes,
+                          uint64(Target.Image->RawData.Num()), Target.Budget, OutError))
+    {
+        return false;
+    }
     const size_t StagingBytes = size_t(Chunk.width) * size_t(Chunk.height) * size_t(PixelBytes);
     if (Target.Staging->size() < StagingBytes)
     {
@@ -280,6 +287,26 @@ bool DecodeChunk(exr_context_t Ctx, const exr_chunk_info_t& Chunk, int32 X, int3
 bool SameBox(const exr_attr_box2i_t& A, const exr_attr_box2i_t& B)
 {
     return A.min.x == B.min.x && A.min.y == B.min.y && A.max.x == B.max.x && A.max.y == B.max.y;
+}
+
+// OpenEXR 3.1's zlib step keeps its output when that is exactly as long as the input, and readers
+// then take those bytes as uncompressed pixels (fixed upstream after 3.4). Where the sizes are
+// equal, store the pixels themselves, as the format asks for any block that does not shrink.
+struct FZipFix
+{
+    exr_result_t (*Compress)(exr_encode_pipeline_t*) = nullptr;
+};
+
+exr_result_t CompressKeepingEqualSizeRaw(exr_encode_pipeline_t* Encoder)
+{
+    const FZipFix& Fix = *static_cast<const FZipFix*>(Encoder->encoding_user_data);
+    const exr_result_t Result = Fix.Compress(Encoder);
+    if (Result == EXR_ERR_SUCCESS && Encoder->compressed_bytes == Encoder->packed_bytes &&
+        Encoder->compressed_buffer != Encoder->packed_buffer)
+    {
+        std::memcpy(Encoder->compressed_buffer, Encoder->packed_buffer, Encoder->packed_bytes);
+    }
+    return Result;
 }
 
 struct FDecoderScope
@@ -374,7 +401,8 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     if (!SameBox(Data, Display))
     {
         OutResult.Notes.push_back("the data window differs from the display window; pixels outside the data "
-                                  "window are transparent black");
+                                  "window are black, with the file's alpha (transparent, or opaque without an "
+                                  "alpha channel)");
     }
     if (bHeaderOnly)
     {
@@ -389,11 +417,28 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     FImage Image(static_cast<int32>(Width), static_cast<int32>(Height), 1, Format, EGammaSpace::Linear);
     if (!SameBox(Data, Display))
     {
+        // Outside the data window: no colour, and the alpha the file has there (none, or 1 when
+        // it has no alpha channel).
         std::memset(Image.RawData.GetData(), 0, static_cast<size_t>(Image.RawData.Num()));
+        if (PixelChannels == 4 && Pick.Source[3] < 0)
+        {
+            const int64 NumPixels = Image.GetNumPixels();
+            uint8* Pixels = Image.RawData.GetData();
+            const float One = 1.0f;
+            const uint16 HalfOne = 0x3C00;
+            for (int64 Pixel = 0; Pixel < NumPixels; ++Pixel)
+            {
+                std::memcpy(Pixels + (Pixel * 4 + 3) * ChannelBytes,
+                            ChannelBytes == 2 ? static_cast<const void*>(&HalfOne) : &One, size_t(ChannelBytes));
+            }
+        }
     }
     std::vector<uint8> Staging;
-    const FChunkTarget Target = {&Pick, ChannelBytes, PixelChannels, Display, &Image, &Staging};
-    exr_decode_pipeline_t Decoder = EXR_DECODE_PIPELINE_INITIALIZER;
+    const FChunkTarget Target = {&Pick, ChannelBytes, PixelChannels, Display, &Image, &Staging, Budget};
+    // Only the chunks that meet the display window are read.
+    const int64 Left = std::max(Data.min.x, Display.min.x), Right = std::min(Data.max.x, Display.max.x);
+    const int64 Top = std::max(Data.min.y, Display.min.y), Bottom = std::min(Data.max.y, Display.max.y);
+    exr_decode_pipeline_t Decoder = {};
     bool bInitialised = false;
     const FDecoderScope DecoderScope = {Ctx, Decoder, bInitialised};
     exr_chunk_info_t Chunk = {};
@@ -404,7 +449,9 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         {
             return Fail(Result, Stream, OutError);
         }
-        for (int64 Y = Data.min.y; Y <= Data.max.y; Y += LinesPerChunk)
+        const int64 FirstY =
+            Top > Bottom ? Bottom + 1 : Data.min.y + (Top - Data.min.y) / LinesPerChunk * LinesPerChunk;
+        for (int64 Y = FirstY; Y <= Bottom; Y += LinesPerChunk)
         {
             if ((Result = exr_read_scanline_chunk_info(Ctx, 0, static_cast<int>(Y), &Chunk)) != EXR_ERR_SUCCESS)
             {
@@ -430,11 +477,11 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         {
             OutResult.Notes.push_back("only the first of the file's mip levels is read");
         }
-        const int64 DataWidth = int64(Data.max.x) - Data.min.x + 1;
-        const int64 DataHeight = int64(Data.max.y) - Data.min.y + 1;
-        for (int64 TileY = 0; TileY * TileHeight < DataHeight; ++TileY)
+        for (int64 TileY = (Top - Data.min.y) / TileHeight;
+             Top <= Bottom && TileY <= (Bottom - Data.min.y) / TileHeight; ++TileY)
         {
-            for (int64 TileX = 0; TileX * TileWidth < DataWidth; ++TileX)
+            for (int64 TileX = (Left - Data.min.x) / TileWidth;
+                 Left <= Right && TileX <= (Right - Data.min.x) / TileWidth; ++TileX)
             {
                 if ((Result = exr_read_tile_chunk_info(Ctx, 0, static_cast<int>(TileX), static_cast<int>(TileY), 0, 0,
                                                        &Chunk)) != EXR_ERR_SUCCESS)
@@ -519,6 +566,7 @@ bool WriteExr(const FImageView& Image, const FImageWriteOptions& Options, std::v
         return Fail(Result, Stream, OutError);
     }
     exr_encode_pipeline_t Encoder = {};
+    FZipFix ZipFix;
     bool bInitialised = false;
     for (int32 Y = 0; Y < Image.SizeY && Result == EXR_ERR_SUCCESS; Y += LinesPerChunk)
     {
@@ -549,6 +597,14 @@ bool WriteExr(const FImageView& Image, const FImageWriteOptions& Options, std::v
         {
             Result = exr_encoding_choose_default_routines(Ctx, Part, &Encoder);
             bInitialised = true;
+            if (Result == EXR_ERR_SUCCESS && Encoder.compress_fn &&
+                (GCompressions[CompressionIndex] == EXR_COMPRESSION_ZIP ||
+                 GCompressions[CompressionIndex] == EXR_COMPRESSION_ZIPS))
+            {
+                ZipFix.Compress = Encoder.compress_fn;
+                Encoder.encoding_user_data = &ZipFix;
+                Encoder.compress_fn = CompressKeepingEqualSizeRaw;
+            }
         }
         if (Result == EXR_ERR_SUCCESS)
         {

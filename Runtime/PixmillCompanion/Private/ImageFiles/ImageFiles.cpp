@@ -3,6 +3,7 @@
 #include "ImageFilesPrivate.h"
 #include "MemoryBudget.h"
 #include "RawFormatNames.h"
+#include "RawFormatTable.h"
 
 #include <strings.h>
 
@@ -139,9 +140,9 @@ EImageContainer DetectContainer(std::span<const uint8> Bytes, std::string_view P
 bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGammaSpace Gamma,
                   ERawImageFormat::Type& OutFormat, EGammaSpace& OutGamma)
 {
-    const bool bEightBit = Format == ERawImageFormat::G8 || Format == ERawImageFormat::BGRA8;
+    const bool bEightBit = Pixmill::Private::CarriesGamma(Format);
     const bool bKnownGamma = Gamma == EGammaSpace::Linear || Gamma == EGammaSpace::sRGB || Gamma == EGammaSpace::Pow22;
-    if (Format > ERawImageFormat::R32F)
+    if (Pixmill::Private::FindRawFormat(Format) == nullptr)
     {
         return false;
     }
@@ -153,7 +154,7 @@ bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGamm
         OutFormat = Format == ERawImageFormat::BGRE8                                ? ERawImageFormat::RGBA32F
                     : Format == ERawImageFormat::G8 && Gamma != EGammaSpace::Linear ? ERawImageFormat::BGRA8
                                                                                     : Format;
-        OutGamma = (OutFormat == ERawImageFormat::G8 || OutFormat == ERawImageFormat::BGRA8) && bKnownGamma
+        OutGamma = Pixmill::Private::CarriesGamma(OutFormat) && bKnownGamma
                        ? Gamma
                        : EGammaSpace::Linear;
         return true;

@@ -73,7 +73,9 @@ inline void StoreLE16(std::vector<uint8>& Out, uint32 Value)
 
 // Allocation hooks for C codecs that take them: blocks come from FMemory with their size in front
 // (for realloc), and a request larger than the current call's budget fails instead of aborting the
-// process the way FMemory does on exhaustion. FCodecBudgetScope sets the budget for this thread.
+// process the way FMemory does on exhaustion. FCodecBudgetScope sets the budget for this thread;
+// it never goes below GMinCodecBudget, the codecs' own state and buffers.
+constexpr uint64 GMinCodecBudget = uint64(16) << 20;
 void* CodecMalloc(size_t Size);
 void* CodecCalloc(size_t Count, size_t Size);
 void* CodecRealloc(void* Block, size_t Size);

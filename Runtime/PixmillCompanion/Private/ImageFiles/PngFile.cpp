@@ -4,6 +4,7 @@
 #include "ImageFilesPrivate.h"
 
 #include "ColorTypes.h"
+#include "RawFormatTable.h"
 
 #include <spng.h>
 
@@ -207,8 +208,9 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return false;
     }
     spng_ctx* Ctx = Context.Ctx;
-    // Ancillary chunks (ICC profiles, text) are held whole; keep them within the budget.
-    const size_t ChunkLimit = static_cast<size_t>(std::min<uint64>(Budget, uint64(64) << 20));
+    // Ancillary chunks (ICC profiles, text) are held whole; keep them within the codec's budget.
+    const size_t ChunkLimit =
+        static_cast<size_t>(std::min<uint64>(std::max(Budget, GMinCodecBudget), uint64(64) << 20));
     spng_set_chunk_limits(Ctx, ChunkLimit, ChunkLimit);
     int Error = spng_set_png_buffer(Ctx, Bytes.data(), Bytes.size());
     spng_ihdr Ihdr = {};
@@ -277,7 +279,7 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return false;
     }
     FImage Decoded(static_cast<int32>(Ihdr.width), static_cast<int32>(Ihdr.height), 1, Staging,
-                   Staging == ERawImageFormat::BGRA8 || Staging == ERawImageFormat::G8 ? Gamma : EGammaSpace::Linear);
+                   Pixmill::Private::CarriesGamma(Staging) ? Gamma : EGammaSpace::Linear);
     if (Staging == ERawImageFormat::BGRA8)
     {
         if (!DecodeBgra8(Ctx, Ihdr, Decoded, OutError))

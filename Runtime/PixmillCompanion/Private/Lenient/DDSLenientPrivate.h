@@ -16,7 +16,6 @@ struct FDDSMipChainLayout
     int64 ElementSize = 0;
 };
 
-// The chain of a validated shape (a header-only read will do), with the block size of its format
-// taken from the library itself.
+// The chain of a validated shape (a header-only read will do).
 FDDSMipChainLayout LayOutMipChain(const Orv::DDS::FDDSFile& Shape);
 } // namespace Pixmill::Companion

@@ -57,9 +57,9 @@ std::string Range(const char* Singular, const char* Plural, uint64 First, uint64
                          : std::string(Plural) + " " + Num(First) + " to " + Num(Last);
 }
 
-void ReadStrictly(const uint8* InData, int64 InDataSize, FDDSLenientRead& Result)
+void ReadStrictly(const uint8* InData, int64 InDataSize, bool bHeaderOnly, FDDSLenientRead& Result)
 {
-    Result.File.reset(FDDSFile::CreateFromDDSInMemory(InData, InDataSize, &Result.Error));
+    Result.File.reset(FDDSFile::CreateFromDDSInMemory(InData, InDataSize, &Result.Error, bHeaderOnly));
 }
 
 // The legacy pixel format as its writer meant it: only layouts that no row of the strict reader's
@@ -191,31 +191,34 @@ void RepairHeaderFields(FHeaders& Headers, std::vector<FDDSRepairNote>& Repairs)
     }
 }
 
-// A legacy cube map whose face bits name fewer than six faces holds only those faces. Returns the
-// faces (0 +X to 5 -Z) in file order, empty for anything else; the header then no longer says cube.
-std::vector<int32> TakePartialCube(FHeaders& Headers, std::vector<FDDSRepairNote>& Repairs)
+// The faces (0 +X to 5 -Z, in file order) that a legacy cube map's face bits name when they name
+// fewer than six; empty for anything else.
+std::vector<int32> NamedCubeFaces(const FHeaders& Headers)
 {
     std::vector<int32> Faces;
-    FDDSHeader& Main = Headers.Main;
-    const uint32 FaceBits = Main.Caps2 & DDSCAPS2_FACEBITS;
-    if (Headers.bDX10 || (Main.Caps2 & DDSCAPS2_CUBEMAP) == 0 || FaceBits == 0 || FaceBits == DDSCAPS2_FACEBITS)
+    const uint32 FaceBits = Headers.Main.Caps2 & DDSCAPS2_FACEBITS;
+    if (Headers.bDX10 || (Headers.Main.Caps2 & DDSCAPS2_CUBEMAP) == 0 || FaceBits == DDSCAPS2_FACEBITS)
     {
         return Faces;
     }
-    std::string Names;
     for (int32 Face = 0; Face < 6; ++Face)
     {
         if ((FaceBits & DDSCubeFaceBits[Face]) != 0)
         {
             Faces.push_back(Face);
-            Names += (Names.empty() ? "" : ", ") + std::string(DDSCubeFaceName(Face));
         }
     }
-    Repairs.push_back({EDDSRepair::PartialCube, "cube map with " + Num(Faces.size()) + " of six faces (" + Names +
-                                                    "; caps2 " + Hex(Main.Caps2) +
-                                                    "): read as an array of those faces"});
-    Main.Caps2 &= ~(DDSCAPS2_CUBEMAP | DDSCAPS2_FACEBITS);
     return Faces;
+}
+
+std::string FaceNames(const std::vector<int32>& Faces)
+{
+    std::string Names;
+    for (int32 Face : Faces)
+    {
+        Names += (Names.empty() ? "" : ", ") + std::string(DDSCubeFaceName(Face));
+    }
+    return Names;
 }
 
 // The shape the strict reader takes from the repaired headers, without pixels; null with the
@@ -301,7 +304,10 @@ bool FDDSLenientRead::Has(EDDSHint Kind) const
     return std::any_of(Hints.begin(), Hints.end(), [Kind](const FDDSHintNote& Note) { return Note.Kind == Kind; });
 }
 
-FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
+namespace
+{
+// InData holds the whole file (InFileSize bytes), or with bHeaderOnly at least its headers.
+FDDSLenientRead ReadLeniently(const uint8* InData, int64 InDataSize, int64 InFileSize, bool bHeaderOnly)
 {
     FDDSLenientRead Result;
     FHeaders Headers;
@@ -316,7 +322,7 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
     // Too short for its headers, or no DDS at all: nothing to repair, and the strict reader says so.
     if (Magic != DDSMagic || (Headers.bDX10 && InDataSize < DDSMaximalHeaderSize))
     {
-        ReadStrictly(InData, InDataSize, Result);
+        ReadStrictly(InData, InDataSize, bHeaderOnly, Result);
         return Result;
     }
     if (Headers.bDX10)
@@ -326,7 +332,6 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
     }
 
     RepairHeaderFields(Headers, Result.Repairs);
-    Result.FaceOfElement = TakePartialCube(Headers, Result.Repairs);
     const std::unique_ptr<FDDSFile> Shape = ReadShape(InData, Headers, Result.Error);
     if (Shape == nullptr)
     {
@@ -334,24 +339,32 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
     }
     CollectHints(Headers, Shape->DXGIFormat, Result.Hints);
     Result.Legacy = LegacyBlockOf(Headers);
-    if ((Shape->Flags & DDSFlagCubemap) != 0)
+
+    uint32 MipCount = Shape->MipCount;
+    uint32 ArraySize = Shape->ArraySize;
+    uint32 Flags = Shape->Flags & ~DDSFlagNoStorage;
+    bool bCube = (Flags & DDSFlagCubemap) != 0;
+    const FDDSMipChainLayout Layout = LayOutMipChain(*Shape);
+    const int64 Available = InFileSize - Headers.DataStart;
+    if (bCube)
     {
         Result.Legacy.CubeFaces = DDSCAPS2_FACEBITS;
     }
-    else if (!Result.FaceOfElement.empty())
-    {
-        for (int32 Face : Result.FaceOfElement)
-        {
-            Result.Legacy.CubeFaces |= DDSCubeFaceBits[Face];
-        }
-    }
 
-    uint32 MipCount = Shape->MipCount;
-    uint32 ArraySize =
-        Result.FaceOfElement.empty() ? Shape->ArraySize : static_cast<uint32>(Result.FaceOfElement.size());
-    const bool bCube = (Shape->Flags & DDSFlagCubemap) != 0;
-    const FDDSMipChainLayout Layout = LayOutMipChain(*Shape);
-    const int64 Available = InDataSize - Headers.DataStart;
+    // A legacy cube map whose face bits name fewer than six faces, and whose data is too short for
+    // six, holds the faces named.
+    const std::vector<int32> Named = NamedCubeFaces(Headers);
+    if (bCube && !Named.empty() && Available < Layout.ElementSize * 6)
+    {
+        Result.Repairs.push_back({EDDSRepair::PartialCube, "cube map with " + Num(Named.size()) + " of six faces (" +
+                                                               FaceNames(Named) + "; caps2 " + Hex(Headers.Main.Caps2) +
+                                                               "): read as an array of those faces"});
+        Result.FaceOfElement = Named;
+        Result.Legacy.CubeFaces = Headers.Main.Caps2 & DDSCAPS2_FACEBITS;
+        ArraySize = static_cast<uint32>(Named.size());
+        Flags &= ~DDSFlagCubemap;
+        bCube = false;
+    }
 
     // A cube count written as the number of faces asks for six times the data the file has.
     if (bCube && Headers.bDX10 && Headers.DX10.ArraySize % 6 == 0 && Available < Layout.ElementSize * ArraySize &&
@@ -407,18 +420,41 @@ FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
         }
     }
 
+    for (uint32 Element = 0; Element < ArraySize; ++Element)
+    {
+        for (uint32 Level = 0; Level < MipCount; ++Level)
+        {
+            Result.RecordOffsets.push_back(Headers.DataStart + static_cast<int64>(Element) * Layout.ElementSize +
+                                           Layout.LevelOffsets[Level]);
+        }
+    }
     if (Result.Repairs.empty())
     {
-        ReadStrictly(InData, InDataSize, Result);
+        ReadStrictly(InData, InDataSize, bHeaderOnly, Result);
         return Result;
     }
-    const uint32 Flags = Shape->Flags & ~DDSFlagNoStorage;
     Result.File.reset(FDDSFile::CreateEmpty(Shape->Dimension, Shape->Width, Shape->Height, Shape->Depth, MipCount,
-                                            ArraySize, Shape->DXGIFormat, Flags, &Result.Error));
-    if (Result.File != nullptr)
+                                            ArraySize, Shape->DXGIFormat, Flags | (bHeaderOnly ? DDSFlagNoStorage : 0),
+                                            &Result.Error));
+    if (Result.File != nullptr && bHeaderOnly)
+    {
+        Result.File->Mips.Empty();
+    }
+    else if (Result.File != nullptr)
     {
         CopyMips(InData, Headers.DataStart, Layout, *Result.File);
     }
     return Result;
+}
+} // namespace
+
+FDDSLenientRead ReadDDSLeniently(const uint8* InData, int64 InDataSize)
+{
+    return ReadLeniently(InData, InDataSize, InDataSize, false);
+}
+
+FDDSLenientRead ReadDDSHeadersLeniently(const uint8* InData, int64 InDataSize, int64 InFileSize)
+{
+    return ReadLeniently(InData, InDataSize, std::max(InFileSize, InDataSize), true);
 }
 } // namespace Pixmill::Companion

@@ -40,26 +40,39 @@ int32 NumLevelsWanted(const FImageInfo& Level0, bool bVolume, const FMipChainOpt
     return Options.NumMips > 0 ? std::min(Options.NumMips, Full) : Full;
 }
 
-// The filtered level in float, colour weighted by alpha when the options weight it.
-std::vector<float> FilterLevel(const FPassSource& Source, const FLevelSize& Size, bool bVolume,
-                               const FResampleFilter& Filter, EResampleAlpha Alpha, const FResampleOptions& Options)
+// The filtered level into Floats (colour weighted by alpha when the options weight it) and, when
+// Srgb8 is given, encoded there too, band by band while the floats are in cache. A volume's depth
+// pass comes after every band, so Srgb8 must then be null.
+void FilterLevel(const FPassSource& Source, const FLevelSize& Size, bool bVolume, const FResampleFilter& Filter,
+                 EResampleAlpha Alpha, const FResampleOptions& Options, float* Floats, FColor* Srgb8)
 {
     const FAxisWeights X = BuildAxisWeights(Filter, Source.View.SizeX, Size.SizeX, Options.EdgeX);
     const FAxisWeights Y = BuildAxisWeights(Filter, Source.View.SizeY, Size.SizeY, Options.EdgeY);
+    const bool bDepthPass = bVolume && Size.NumSlices != Source.View.NumSlices;
     const int64 SliceFloats = int64(Size.SizeX) * Size.SizeY * 4;
-    std::vector<float> Flat(static_cast<size_t>(SliceFloats * Source.View.NumSlices));
+    FFloatBuffer Flat;
     FPassTarget Target;
-    Target.Floats = Flat.data();
+    Target.Floats = Floats;
+    Target.Srgb8 = Srgb8;
     Target.bKeepPremultiplied = true;
-    RunPass2D(Source, X, Y, Alpha, Target);
-    if (!bVolume || Size.NumSlices == Source.View.NumSlices)
+    if (bDepthPass)
     {
-        return Flat;
+        Flat.Reset(SliceFloats * Source.View.NumSlices);
+        Target.Floats = Flat.GetData();
     }
-    const FAxisWeights Z = BuildAxisWeights(Filter, Source.View.NumSlices, Size.NumSlices, Options.EdgeZ);
-    std::vector<float> Deep(static_cast<size_t>(SliceFloats * Size.NumSlices));
-    RunPassZ(Flat.data(), Z, SliceFloats, Deep.data());
-    return Deep;
+    RunPass2D(Source, X, Y, Alpha, Target);
+    if (bDepthPass)
+    {
+        const FAxisWeights Z = BuildAxisWeights(Filter, Source.View.NumSlices, Size.NumSlices, Options.EdgeZ);
+        RunPassZ(Flat.GetData(), Z, SliceFloats, Floats);
+    }
+}
+
+void CopyFloats(const float* From, float* To, int64 Num)
+{
+    ParallelRanges(Num, 1 << 18, [&](int64 Begin, int64 End) {
+        std::memcpy(To + Begin, From + Begin, static_cast<size_t>(End - Begin) * sizeof(float));
+    });
 }
 
 // Texels of Alpha[0, NumPixels) (every fourth float) whose alpha times Scale, at most 1, is at
@@ -146,6 +159,39 @@ void RenormaliseNormals(float* Pixels, int64 NumPixels, ENormalMapEncoding Encod
             }
         }
     });
+}
+
+// What a level gets after filtering: colour divided by alpha, alpha from its own filter, normals
+// made unit, alpha scaled to keep coverage per element.
+void PostProcess(float* Out, const float* SeparateAlpha, int64 NumPixels, int32 NumElements,
+                 const std::vector<double>& TargetCoverage, const FMipChainOptions& Options)
+{
+    if (Options.Resample.Alpha == EResampleAlpha::Weighted)
+    {
+        UnpremultiplyPixels(Out, NumPixels);
+    }
+    if (SeparateAlpha != nullptr)
+    {
+        ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
+            for (int64 Pixel = Begin; Pixel < End; ++Pixel)
+            {
+                Out[Pixel * 4 + 3] = SeparateAlpha[Pixel * 4 + 3];
+            }
+        });
+    }
+    if (Options.NormalMap != ENormalMapEncoding::None)
+    {
+        RenormaliseNormals(Out, NumPixels, Options.NormalMap);
+    }
+    if (Options.bPreserveAlphaCoverage)
+    {
+        const int64 PerElement = NumPixels / NumElements;
+        for (int32 Element = 0; Element < NumElements; ++Element)
+        {
+            PreserveCoverage(Out + Element * PerElement * 4, PerElement, TargetCoverage[static_cast<size_t>(Element)],
+                             Options.AlphaCoverageReference);
+        }
+    }
 }
 
 // Floats for the source of level 1 on: the level itself when the passes read it, else converted.
@@ -275,14 +321,29 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
         }
     }
 
+    // Without post-processing a level is written by the pass itself: its floats straight into an
+    // RGBA32F mip, or encoded band by band into a BGRA8 sRGB one.
+    const bool bPostProcess = Resample.Alpha == EResampleAlpha::Weighted || Resample.bSeparateAlphaFilter ||
+                              Options.NormalMap != ENormalMapEncoding::None || Options.bPreserveAlphaCoverage;
+    const bool bFloatOut = OutFormat == ERawImageFormat::RGBA32F;
+    const bool bSrgb8Out = OutFormat == ERawImageFormat::BGRA8 && OutGammaSpace == EGammaSpace::sRGB;
+
     // What the next level is filtered from, per chain (colour, and alpha with its own filter).
-    std::vector<float> Above[2];
+    FFloatBuffer AboveStorage[2];
+    const float* Above[2] = {nullptr, nullptr};
     FLevelSize AboveSize = LevelSize(Level0, bVolume, 0);
     const int32 NumChains = Resample.bSeparateAlphaFilter ? 2 : 1;
     for (int32 Level = 1; Level < NumLevels; ++Level)
     {
         const FLevelSize Size = LevelSize(Level0, bVolume, Level);
-        std::vector<float> Filtered[2];
+        FImage& Mip = OutMips[static_cast<size_t>(Level)];
+        Mip.Init(Size.SizeX, Size.SizeY, Size.NumSlices, OutFormat, OutGammaSpace);
+        const int64 NumPixels = Mip.GetNumPixels();
+        const bool bDepthPass = bVolume && Size.NumSlices != AboveSize.NumSlices;
+        const bool bDirectFloat = !bPostProcess && bFloatOut;
+        const bool bDirectSrgb8 = !bPostProcess && bSrgb8Out && !bDepthPass;
+        FFloatBuffer Filtered[2];
+        float* Results[2] = {nullptr, nullptr};
         for (int32 Chain = 0; Chain < NumChains; ++Chain)
         {
             const FResampleFilter& Filter = Chain == 0 ? Resample.Filter : Resample.AlphaFilter;
@@ -290,46 +351,43 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
             FPassSource Source{Float0, false};
             if (Options.Source == EMipSource::PreviousLevel && Level > 1)
             {
-                Source.View = FImageView(Above[Chain].data(), AboveSize.SizeX, AboveSize.SizeY, AboveSize.NumSlices,
-                                         ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+                Source.View = FImageView(const_cast<float*>(Above[Chain]), AboveSize.SizeX, AboveSize.SizeY,
+                                         AboveSize.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
                 Source.bPremultiplied = Alpha == EResampleAlpha::Weighted;
             }
-            Filtered[Chain] = FilterLevel(Source, Size, bVolume, Filter, Alpha, Resample);
-        }
-        std::vector<float> Out = Filtered[0];
-        const int64 NumPixels = int64(Out.size() / 4);
-        if (Resample.Alpha == EResampleAlpha::Weighted)
-        {
-            UnpremultiplyPixels(Out.data(), NumPixels);
-        }
-        if (Resample.bSeparateAlphaFilter)
-        {
-            for (size_t Index = 3; Index < Out.size(); Index += 4)
+            if (Chain == 0 && bDirectFloat)
             {
-                Out[Index] = Filtered[1][Index];
+                Results[Chain] = reinterpret_cast<float*>(Mip.RawData.GetData());
             }
-        }
-        if (Options.NormalMap != ENormalMapEncoding::None)
-        {
-            RenormaliseNormals(Out.data(), NumPixels, Options.NormalMap);
-        }
-        if (Options.bPreserveAlphaCoverage)
-        {
-            const int64 PerElement = NumPixels / NumElements;
-            for (int32 Element = 0; Element < NumElements; ++Element)
+            else
             {
-                PreserveCoverage(Out.data() + Element * PerElement * 4, PerElement,
-                                 TargetCoverage[static_cast<size_t>(Element)], Options.AlphaCoverageReference);
+                Filtered[Chain].Reset(NumPixels * 4);
+                Results[Chain] = Filtered[Chain].GetData();
             }
+            FColor* Srgb8 = Chain == 0 && bDirectSrgb8 ? reinterpret_cast<FColor*>(Mip.RawData.GetData()) : nullptr;
+            FilterLevel(Source, Size, bVolume, Filter, Alpha, Resample, Results[Chain], Srgb8);
         }
-        FImage& Mip = OutMips[static_cast<size_t>(Level)];
-        Mip.Init(Size.SizeX, Size.SizeY, Size.NumSlices, OutFormat, OutGammaSpace);
-        EncodeFloats(Out.data(), Mip);
+        if (!bDirectFloat && !bDirectSrgb8)
+        {
+            // Post-processing works on a copy when the filtered floats are the next level's source.
+            const bool bKeep = Options.Source == EMipSource::PreviousLevel && Level + 1 < NumLevels;
+            FFloatBuffer Copy;
+            float* Out = Results[0];
+            if (bKeep && bPostProcess)
+            {
+                Copy.Reset(NumPixels * 4);
+                CopyFloats(Results[0], Copy.GetData(), NumPixels * 4);
+                Out = Copy.GetData();
+            }
+            PostProcess(Out, Results[1], NumPixels, NumElements, TargetCoverage, Options);
+            EncodeFloats(Out, Mip);
+        }
         if (Options.Source == EMipSource::PreviousLevel)
         {
             for (int32 Chain = 0; Chain < NumChains; ++Chain)
             {
-                Above[Chain] = std::move(Filtered[Chain]);
+                AboveStorage[Chain] = std::move(Filtered[Chain]);
+                Above[Chain] = Results[Chain];
             }
             AboveSize = Size;
         }

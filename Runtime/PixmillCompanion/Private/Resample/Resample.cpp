@@ -2,6 +2,7 @@
 // the destination format.
 #include "Resample.h"
 
+#include "RawFormatTable.h"
 #include "ResamplePasses.h"
 
 #include <algorithm>
@@ -100,17 +101,16 @@ FPlan MakePlan(const FImageInfo& Source, int32 DestSizeX, int32 DestSizeY, int32
 
 // Source (readable by the passes) to floats of DestSizeX x DestSizeY x DestNumSlices: the 2D
 // pass, then the depth pass for a volume; colour divided by alpha at the very end.
-std::vector<float> ResampleToFloats(const FImageView& Source, int32 DestSizeX, int32 DestSizeY, int32 DestNumSlices,
-                                    const FResampleFilter& Filter, EResampleAlpha Alpha,
-                                    const FResampleOptions& Options)
+FFloatBuffer ResampleToFloats(const FImageView& Source, int32 DestSizeX, int32 DestSizeY, int32 DestNumSlices,
+                              const FResampleFilter& Filter, EResampleAlpha Alpha, const FResampleOptions& Options)
 {
     const FAxisWeights X = BuildAxisWeights(Filter, Source.SizeX, DestSizeX, Options.EdgeX);
     const FAxisWeights Y = BuildAxisWeights(Filter, Source.SizeY, DestSizeY, Options.EdgeY);
     const bool bVolume = DestNumSlices != Source.NumSlices;
     const int64 SliceFloats = int64(DestSizeX) * DestSizeY * 4;
-    std::vector<float> Flat(static_cast<size_t>(SliceFloats * Source.NumSlices));
+    FFloatBuffer Flat(SliceFloats * Source.NumSlices);
     FPassTarget Target;
-    Target.Floats = Flat.data();
+    Target.Floats = Flat.GetData();
     Target.bKeepPremultiplied = bVolume;
     RunPass2D(FPassSource{Source, false}, X, Y, Alpha, Target);
     if (!bVolume)
@@ -118,11 +118,11 @@ std::vector<float> ResampleToFloats(const FImageView& Source, int32 DestSizeX, i
         return Flat;
     }
     const FAxisWeights Z = BuildAxisWeights(Filter, Source.NumSlices, DestNumSlices, Options.EdgeZ);
-    std::vector<float> Deep(static_cast<size_t>(SliceFloats * DestNumSlices));
-    RunPassZ(Flat.data(), Z, SliceFloats, Deep.data());
+    FFloatBuffer Deep(SliceFloats * DestNumSlices);
+    RunPassZ(Flat.GetData(), Z, SliceFloats, Deep.GetData());
     if (Alpha == EResampleAlpha::Weighted)
     {
-        UnpremultiplyPixels(Deep.data(), int64(DestSizeX) * DestSizeY * DestNumSlices);
+        UnpremultiplyPixels(Deep.GetData(), int64(DestSizeX) * DestSizeY * DestNumSlices);
     }
     return Deep;
 }
@@ -133,7 +133,7 @@ uint64 Pixmill::Companion::EstimateResampleMemory(const FImageInfo& Source, int3
                                                   int32 DestNumSlices, ERawImageFormat::Type DestFormat,
                                                   const FResampleOptions& Options)
 {
-    const EGammaSpace Gamma = DestFormat == ERawImageFormat::BGRA8 || DestFormat == ERawImageFormat::G8
+    const EGammaSpace Gamma = Pixmill::Private::CarriesGamma(DestFormat)
                                   ? EGammaSpace::sRGB
                                   : EGammaSpace::Linear;
     FResampleOptions Unlimited = Options;
@@ -182,17 +182,17 @@ Pixmill::Companion::EResampleError Pixmill::Companion::Resample(const FImageView
         RunPass2D(FPassSource{Source, false}, X, Y, Options.Alpha, Target);
         return EResampleError::None;
     }
-    std::vector<float> Result =
+    FFloatBuffer Result =
         ResampleToFloats(Source, DestSizeX, DestSizeY, DestNumSlices, Options.Filter, Options.Alpha, Options);
     if (Options.bSeparateAlphaFilter)
     {
-        const std::vector<float> Alpha = ResampleToFloats(Source, DestSizeX, DestSizeY, DestNumSlices,
-                                                          Options.AlphaFilter, EResampleAlpha::Straight, Options);
-        for (size_t Index = 3; Index < Result.size(); Index += 4)
+        const FFloatBuffer Alpha = ResampleToFloats(Source, DestSizeX, DestSizeY, DestNumSlices, Options.AlphaFilter,
+                                                    EResampleAlpha::Straight, Options);
+        for (int64 Index = 3; Index < Result.Num(); Index += 4)
         {
             Result[Index] = Alpha[Index];
         }
     }
-    EncodeFloats(Result.data(), Dest);
+    EncodeFloats(Result.GetData(), Dest);
     return EResampleError::None;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CoreTypes.h"
+#include "LinearColor.h"
 
 namespace Pixmill::Companion::Private
 {
@@ -15,6 +16,9 @@ struct FResampleKernels
     // t in [Start[x], Start[x + 1]) of Weight[t] times source pixel Index[t] of Source.
     void (*SumPixels)(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                       float* Out);
+    // Count BGRA8 sRGB pixels to linear R, G, B, A floats: the host's table for colour, alpha
+    // times 1/255 in single precision (the library's decode).
+    void (*DecodeSrgb8)(const FColor* Pixels, int64 Count, float* Out);
 };
 
 namespace Scalar
@@ -22,6 +26,7 @@ namespace Scalar
 void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                float* Out);
+void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out);
 } // namespace Scalar
 
 #if PIXMILL_WITH_SIMD
@@ -30,6 +35,7 @@ namespace Avx2
 void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End);
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                float* Out);
+void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out);
 } // namespace Avx2
 #endif
 

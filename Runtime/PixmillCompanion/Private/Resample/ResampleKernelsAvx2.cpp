@@ -95,4 +95,22 @@ void SumPixels(const float* Source, const int32* Start, const int32* Index, cons
         _mm_storeu_ps(Out + int64(X) * 4, Sum);
     }
 }
+
+void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out)
+{
+    // Two pixels per register: bytes B G R A widened to lanes, put in R G B A order, colour looked
+    // up in the table by gather, alpha converted and scaled in its lanes.
+    const float* Table = FLinearColor::sRGBToLinearTable;
+    const __m256 Inv255 = _mm256_set1_ps(1.0f / 255.0f);
+    int64 X = 0;
+    for (; X + 2 <= Count; X += 2)
+    {
+        const __m128i Bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Pixels + X));
+        const __m256i Codes = _mm256_shuffle_epi32(_mm256_cvtepu8_epi32(Bytes), _MM_SHUFFLE(3, 0, 1, 2));
+        const __m256 Colour = _mm256_i32gather_ps(Table, Codes, 4);
+        const __m256 Alpha = _mm256_mul_ps(_mm256_cvtepi32_ps(Codes), Inv255);
+        _mm256_storeu_ps(Out + X * 4, _mm256_blend_ps(Colour, Alpha, 0x88));
+    }
+    Scalar::DecodeSrgb8(Pixels + X, Count - X, Out + X * 4);
+}
 } // namespace Pixmill::Companion::Private::Avx2

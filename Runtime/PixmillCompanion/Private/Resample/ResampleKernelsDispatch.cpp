@@ -11,9 +11,9 @@ namespace Pixmill::Companion::Private
 {
 namespace
 {
-constexpr FResampleKernels GScalarKernels = {Scalar::SumRows, Scalar::SumPixels};
+constexpr FResampleKernels GScalarKernels = {Scalar::SumRows, Scalar::SumPixels, Scalar::DecodeSrgb8};
 #if PIXMILL_WITH_SIMD
-constexpr FResampleKernels GAvx2Kernels = {Avx2::SumRows, Avx2::SumPixels};
+constexpr FResampleKernels GAvx2Kernels = {Avx2::SumRows, Avx2::SumPixels, Avx2::DecodeSrgb8};
 #endif
 
 const FResampleKernels* FastestKernels()

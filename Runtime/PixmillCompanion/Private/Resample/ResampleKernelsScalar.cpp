@@ -39,4 +39,17 @@ void SumPixels(const float* Source, const int32* Start, const int32* Index, cons
         }
     }
 }
+
+void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out)
+{
+    const float* Table = FLinearColor::sRGBToLinearTable;
+    constexpr float Inv255 = 1.0f / 255.0f;
+    for (int64 X = 0; X < Count; ++X)
+    {
+        Out[X * 4 + 0] = Table[Pixels[X].R];
+        Out[X * 4 + 1] = Table[Pixels[X].G];
+        Out[X * 4 + 2] = Table[Pixels[X].B];
+        Out[X * 4 + 3] = static_cast<float>(Pixels[X].A) * Inv255;
+    }
+}
 } // namespace Pixmill::Companion::Private::Scalar

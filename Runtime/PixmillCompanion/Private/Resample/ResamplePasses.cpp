@@ -18,7 +18,6 @@ namespace Pixmill::Companion::Private
 namespace
 {
 constexpr int32 RowsPerBand = 32;
-constexpr float Inv255 = 1.0f / 255.0f;
 
 int32 NumThreads()
 {
@@ -55,15 +54,7 @@ void ReadRow(const FImageView& Source, int32 Slice, int32 Row, bool bPremultiply
     }
     else
     {
-        const FColor* Pixels = static_cast<const FColor*>(Source.RawData) + First;
-        const float* Table = FLinearColor::sRGBToLinearTable;
-        for (int64 X = 0; X < Width; ++X)
-        {
-            Out[X * 4 + 0] = Table[Pixels[X].R];
-            Out[X * 4 + 1] = Table[Pixels[X].G];
-            Out[X * 4 + 2] = Table[Pixels[X].B];
-            Out[X * 4 + 3] = static_cast<float>(Pixels[X].A) * Inv255;
-        }
+        GetResampleKernels().DecodeSrgb8(static_cast<const FColor*>(Source.RawData) + First, Width, Out);
     }
     if (bPremultiply)
     {
@@ -159,7 +150,7 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
 
     // With a large shrink the bands' source rows overlap so much that decoding the whole source
     // once is cheaper; the decision uses the taps actually built.
-    std::vector<float> WholeSource;
+    FFloatBuffer WholeSource;
     bool bCopyRows = NeedsRowCopy(Source, Alpha, bSourcePremultiplied);
     if (bCopyRows)
     {
@@ -169,16 +160,16 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
         if (int64(NumBands) * BandRows > 2 * int64(Source.SizeY))
         {
             const int64 NumRows = int64(Source.SizeY) * Source.NumSlices;
-            WholeSource.resize(static_cast<size_t>(NumRows * SrcWidth * 4));
+            WholeSource.Reset(NumRows * SrcWidth * 4);
             const bool bPremultiply = Alpha == EResampleAlpha::Weighted && !bSourcePremultiplied;
             ParallelRanges(NumRows, 16, [&](int64 Begin, int64 End) {
                 for (int64 Row = Begin; Row < End; ++Row)
                 {
                     ReadRow(Source, static_cast<int32>(Row / Source.SizeY), static_cast<int32>(Row % Source.SizeY),
-                            bPremultiply, WholeSource.data() + Row * SrcWidth * 4);
+                            bPremultiply, WholeSource.GetData() + Row * SrcWidth * 4);
                 }
             });
-            Source = FImageView(WholeSource.data(), Source.SizeX, Source.SizeY, Source.NumSlices,
+            Source = FImageView(WholeSource.GetData(), Source.SizeX, Source.SizeY, Source.NumSlices,
                                 ERawImageFormat::RGBA32F, EGammaSpace::Linear);
             bSourcePremultiplied = bWeighted;
             bCopyRows = false;
@@ -197,7 +188,7 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
 
             // The source rows this band reads, each decoded once into a slot.
             std::vector<const float*> RowOf(static_cast<size_t>(Source.SizeY), nullptr);
-            std::vector<float> Decoded;
+            FFloatBuffer Decoded;
             if (bCopyRows)
             {
                 std::vector<int32> Needed;
@@ -211,10 +202,10 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
                         Needed.push_back(Row);
                     }
                 }
-                Decoded.resize(Needed.size() * static_cast<size_t>(SrcWidth) * 4);
+                Decoded.Reset(int64(Needed.size()) * SrcWidth * 4);
                 for (size_t Slot = 0; Slot < Needed.size(); ++Slot)
                 {
-                    float* Row = Decoded.data() + Slot * static_cast<size_t>(SrcWidth) * 4;
+                    float* Row = Decoded.GetData() + int64(Slot) * SrcWidth * 4;
                     ReadRow(Source, Slice, Needed[Slot], bPremultiplyRows, Row);
                     RowOf[static_cast<size_t>(Needed[Slot])] = Row;
                 }
@@ -229,12 +220,12 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
                 }
             }
 
-            std::vector<float> Column(static_cast<size_t>(SrcWidth) * 4);
+            FFloatBuffer Column(SrcWidth * 4);
             std::vector<const float*> Rows(static_cast<size_t>(std::max(Y.MaxTaps, 1)));
-            std::vector<float> BandOut;
+            FFloatBuffer BandOut;
             if (Target.Floats == nullptr)
             {
-                BandOut.resize(static_cast<size_t>(EndRow - FirstRow) * static_cast<size_t>(DestSizeX) * 4);
+                BandOut.Reset(int64(EndRow - FirstRow) * DestSizeX * 4);
             }
             for (int32 OutRow = FirstRow; OutRow < EndRow; ++OutRow)
             {
@@ -245,11 +236,11 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
                     Rows[static_cast<size_t>(Tap)] =
                         RowOf[static_cast<size_t>(Y.Index[static_cast<size_t>(First + Tap)])];
                 }
-                Kernels.SumRows(Rows.data(), Y.Weight.data() + First, NumTaps, Column.data(), 0, SrcWidth * 4);
+                Kernels.SumRows(Rows.data(), Y.Weight.data() + First, NumTaps, Column.GetData(), 0, SrcWidth * 4);
                 float* Out = Target.Floats != nullptr
                                  ? Target.Floats + ((int64(Slice) * DestSizeY + OutRow) * DestSizeX) * 4
-                                 : BandOut.data() + int64(OutRow - FirstRow) * DestSizeX * 4;
-                Kernels.SumPixels(Column.data(), X.Start.data(), X.Index.data(), X.Weight.data(), DestSizeX, Out);
+                                 : BandOut.GetData() + int64(OutRow - FirstRow) * DestSizeX * 4;
+                Kernels.SumPixels(Column.GetData(), X.Start.data(), X.Index.data(), X.Weight.data(), DestSizeX, Out);
                 if (bUnpremultiply)
                 {
                     UnpremultiplyRange(Out, DestSizeX);
@@ -260,7 +251,7 @@ void RunPass2D(const FPassSource& InSource, const FAxisWeights& X, const FAxisWe
                 const int64 NumPixels = int64(EndRow - FirstRow) * DestSizeX;
                 const float* Floats = Target.Floats != nullptr
                                           ? Target.Floats + ((int64(Slice) * DestSizeY + FirstRow) * DestSizeX) * 4
-                                          : BandOut.data();
+                                          : BandOut.GetData();
                 ConvertFLinearColorsToFColorSRGB(reinterpret_cast<const FLinearColor*>(Floats),
                                                  Target.Srgb8 + (int64(Slice) * DestSizeY + FirstRow) * DestSizeX,
                                                  NumPixels);

@@ -6,8 +6,34 @@
 
 #include "FunctionRef.h"
 
+#include <memory>
+
 namespace Pixmill::Companion::Private
 {
+// Floats that are written before they are read, so allocated without being zeroed (zeroing a
+// level would be a serial pass over its memory).
+class FFloatBuffer
+{
+public:
+    FFloatBuffer() = default;
+    explicit FFloatBuffer(int64 InNum) { Reset(InNum); }
+    // Discards the contents.
+    void Reset(int64 InNum)
+    {
+        Floats.reset(new float[static_cast<size_t>(InNum)]);
+        Count = InNum;
+    }
+    float* GetData() { return Floats.get(); }
+    const float* GetData() const { return Floats.get(); }
+    int64 Num() const { return Count; }
+    float& operator[](int64 Index) { return Floats[static_cast<size_t>(Index)]; }
+    const float& operator[](int64 Index) const { return Floats[static_cast<size_t>(Index)]; }
+
+private:
+    std::unique_ptr<float[]> Floats;
+    int64 Count = 0;
+};
+
 // A source the 2D pass reads rows from: RGBA32F (rows used in place when they need no change) or
 // BGRA8 sRGB (rows decoded with the host's table, alpha times 1/255, as the library does).
 struct FPassSource

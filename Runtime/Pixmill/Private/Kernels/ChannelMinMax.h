@@ -1,0 +1,32 @@
+// The scan behind the channel minimum and maximum: its scalar reference, its SIMD form and the
+// choice between them by the host's SIMD form.
+//
+// Per channel, the running minimum keeps its value only when it is less than the pixel's, and
+// otherwise takes the pixel's value (the maximum likewise with greater): a NaN pixel replaces the
+// running value, the next pixel replaces a NaN, and of equal values (-0 and +0) the later wins.
+// Included by the SIMD file too, so it only declares.
+#pragma once
+
+#include "CoreTypes.h"
+#include "CpuFeatures.h"
+#include "Pixmill.h"
+
+namespace Pixmill::Private::Kernels
+{
+// Pixels: NumPixels >= 1 linear RGBA32F pixels. Both running values start at pixel 0.
+using FChannelMinMaxScan = void (*)(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin,
+                                    FLinearColor& OutMax);
+
+namespace Scalar
+{
+void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin, FLinearColor& OutMax);
+}
+
+namespace Avx2
+{
+void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin, FLinearColor& OutMax);
+}
+
+// The widest form at or below Form.
+FChannelMinMaxScan GetChannelMinMaxScan(Orv::Core::ESimdForm Form);
+} // namespace Pixmill::Private::Kernels
