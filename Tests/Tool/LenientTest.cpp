@@ -145,6 +145,17 @@ TEST_F(ToolLenientTest, InputGammaAndThePreviewOfEightBitColour)
     EXPECT_NE(Kept.Stdout.find("read as BGRA8 Linear"), std::string::npos) << Kept.Stdout;
     EXPECT_NE(Kept.Stderr.find("records its gamma (Linear); --input-gamma is not applied"), std::string::npos);
 
+    // A TGA records no gamma either; a PNG read by its codec keeps what the codec says.
+    const std::vector<uint8_t> Tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 0x28, 0, 128, 255, 255};
+    const std::string TgaInput = WriteScratch("in.tga", Tga);
+    EXPECT_NE(RunTool({"stats", TgaInput}).Stdout.find("read as BGRA8 sRGB"), std::string::npos);
+    EXPECT_NE(RunTool({"stats", TgaInput, "--input-gamma", "Linear"}).Stdout.find("read as BGRA8 Linear"),
+              std::string::npos);
+    const FRunResult FromPng = RunTool({"stats", SamplePath("Albedo.png"), "--input-gamma", "Linear"});
+    EXPECT_NE(FromPng.Stdout.find("read as BGRA8 sRGB"), std::string::npos);
+    EXPECT_NE(FromPng.Stderr.find("--input-gamma applies to 8-bit colour in DDS, TGA and BMP files"),
+              std::string::npos);
+
     const FRunResult Wrong = RunTool({"stats", Input, "--input-gamma", "Pow22"});
     EXPECT_EQ(Wrong.ExitCode, 2);
     EXPECT_NE(Wrong.Stderr.find("invalid --input-gamma 'Pow22'; choose sRGB or Linear"), std::string::npos);

@@ -85,6 +85,22 @@ void ApplyReadingChoices(const std::string& Path, const FDDSInput& In, const FDD
     }
 }
 
+void ApplyInputGammaToImage(const std::string& Path, Pixmill::Companion::EImageContainer Container, FImage& Image)
+{
+    using Pixmill::Companion::EImageContainer;
+    if (!GReadingOptions.InputGamma.has_value())
+    {
+        return;
+    }
+    if ((Container == EImageContainer::TGA || Container == EImageContainer::BMP) && IsEightBitColour(Image.Format))
+    {
+        Image.GammaSpace = *GReadingOptions.InputGamma;
+        return;
+    }
+    ReportNote(Path, "--input-gamma applies to 8-bit colour in DDS, TGA and BMP files; this one is read as " +
+                         RawFormatName(Image.Format) + " " + GammaSpaceName(Image.GammaSpace));
+}
+
 bool PrepareInputMipImages(const std::string& Path, const FDDSInput& In, FDDSFile& File,
                            Pixmill::Companion::FMipImageSource& OutSource)
 {

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "DDSMipImages.h"
+#include "ImageFiles.h"
 #include "Pixmill.h"
 
 #include <optional>
@@ -32,6 +33,10 @@ bool DDSFileRecordsGamma(const Orv::DDS::FDDSFile& File);
 // Notes (against Path) an --input-gamma that does not apply to the file.
 void ApplyReadingChoices(const std::string& Path, const FDDSInput& In, const Orv::DDS::FDDSFile& File,
                          Pixmill::Companion::FMipImageSource& InOutSource);
+
+// --input-gamma for the 8-bit image of a one-image container that records no gamma (TGA, BMP);
+// noted as not applied for the others, whose codecs take their files' own word.
+void ApplyInputGammaToImage(const std::string& Path, Pixmill::Companion::EImageContainer Container, FImage& Image);
 
 // PrepareMipImages (the tool's, with its reports), then ApplyReadingChoices.
 bool PrepareInputMipImages(const std::string& Path, const FDDSInput& In, Orv::DDS::FDDSFile& File,

@@ -146,6 +146,7 @@ bool LoadTextureInput(const std::string& Path, FTextureInput& Out, const FDDSEst
     {
         return false;
     }
+    ApplyInputGammaToImage(Path, Out.Container, Out.Image);
     Out.Source.Format = Out.Image.Format;
     Out.Source.GammaSpace = Out.Image.GammaSpace;
     Out.Shape.Width = static_cast<uint32>(Out.Image.SizeX);
