@@ -14,7 +14,6 @@ namespace PixmillToolTest
 {
 namespace
 {
-constexpr uint32_t BGRA8Unorm = 87;
 constexpr uint32_t RGBA32F = 2;
 
 class ToolOutputTargetTest : public FToolTest
