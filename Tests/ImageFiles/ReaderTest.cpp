@@ -225,7 +225,7 @@ TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)
     std::vector<uint8_t> Png;
     std::string Error;
     ASSERT_TRUE(WriteImage(Grey, EImageContainer::PNG, FImageWriteOptions(), Png, Error)) << Error;
-    // Our writer puts sRGB first; a reader takes sRGB over gAMA, so replace the sRGB chunk's type.
+    // Our writer labels sRGB values with an sRGB chunk, which outranks gAMA: take it out.
     const std::string_view AtTag = "sRGB";
     const auto At = std::search(Png.begin(), Png.end(), AtTag.begin(), AtTag.end());
     ASSERT_NE(At, Png.end());
