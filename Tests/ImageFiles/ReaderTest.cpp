@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -224,8 +225,9 @@ TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)
     std::vector<uint8_t> Png;
     std::string Error;
     ASSERT_TRUE(WriteImage(Grey, EImageContainer::PNG, FImageWriteOptions(), Png, Error)) << Error;
-    // Our writer puts sRGB first; a reader takes sRGB over gAMA, so replace the sRGB chunk's type.
-    const auto At = std::search(Png.begin(), Png.end(), std::string_view("sRGB").begin(), std::string_view("sRGB").end());
+    // Our writer labels sRGB values with an sRGB chunk, which outranks gAMA: take it out.
+    const std::string_view AtTag = "sRGB";
+    const auto At = std::search(Png.begin(), Png.end(), AtTag.begin(), AtTag.end());
     ASSERT_NE(At, Png.end());
     Png.erase(At - 4, At + 9);
     const FReadImageResult Power = ReadOk(WithChunk(Png, "gAMA", BigEndian32(55555)));
@@ -240,7 +242,8 @@ TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)
     const uint16_t Values[8] = {0, 0, 0, 65535, 65535, 65535, 65535, 65535};
     std::memcpy(Ends.RawData.GetData(), Values, sizeof(Values));
     ASSERT_TRUE(WriteImage(Ends, EImageContainer::PNG, FImageWriteOptions(), Png, Error)) << Error;
-    const auto Gama = std::search(Png.begin(), Png.end(), std::string_view("gAMA").begin(), std::string_view("gAMA").end());
+    const std::string_view GamaTag = "gAMA";
+    const auto Gama = std::search(Png.begin(), Png.end(), GamaTag.begin(), GamaTag.end());
     ASSERT_NE(Gama, Png.end());
     Png.erase(Gama - 4, Gama + 12);
     const FReadImageResult Srgb = ReadOk(WithChunk(Png, "sRGB", {0}));

@@ -138,6 +138,22 @@ TEST_F(MipChainTest, AlphaCoverageKeptPerLevel)
             << "level " << Level;
     }
     EXPECT_LT(Coverage(Faded[2]), Target / 2.0);
+
+    // Where no texel of level 0 passes, and none of a level does, that level's alpha is kept.
+    FImage Faint = Foliage;
+    for (FLinearColor& Pixel : Faint.AsRGBA32F())
+    {
+        Pixel.A *= 0.25f;
+    }
+    const std::vector<FImage> Untouched = Chain(Faint, false, Options);
+    const std::vector<FImage> Plain = Chain(Faint, false, FMipChainOptions());
+    for (size_t Level = 1; Level < Plain.size(); ++Level)
+    {
+        ASSERT_EQ(Untouched[Level].RawData.Num(), Plain[Level].RawData.Num());
+        PIXMILL_EXPECT_BYTES_EQ(Plain[Level].RawData.GetData(), Untouched[Level].RawData.GetData(),
+                                size_t(Plain[Level].RawData.Num()), 16)
+            << "level " << Level;
+    }
 }
 
 // Filtered normals shorten; the chain makes them unit again, in either encoding. Opposite

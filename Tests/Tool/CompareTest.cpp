@@ -154,6 +154,21 @@ TEST_F(ToolCompareTest, NaNAndInfinity)
     EXPECT_TRUE(HasLine(Other.Stdout, ChannelRow("B", 0.25, 0.25))) << Other.Stdout;
 }
 
+// --json gives the same figures, an infinite difference as 1e999 and the verdict as a boolean.
+TEST_F(ToolCompareTest, Json)
+{
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<uint8_t> A = BuildDDS(ExtensionHeader(RGBA32F, 1, 1, 1), F32Bytes({NaN, 2.0f, 0.5f, 1.0f}));
+    const std::vector<uint8_t> B = BuildDDS(ExtensionHeader(RGBA32F, 1, 1, 1), F32Bytes({0.0f, 2.0f, 0.25f, 1.0f}));
+    const FRunResult Result = Compare(A, B, {"--json"});
+    EXPECT_EQ(Result.ExitCode, 1) << Result.Stderr;
+    for (const char* Part : {"\"values\": \"stored\"", "\"maxDifference\": 1e999", "\"maxDifference\": 0.25",
+                             "\"rmse\": 0.25", "\"psnr\": 12.0411998", "\"differingPixels\": 1", "\"equal\": false"})
+    {
+        EXPECT_NE(Result.Stdout.find(Part), std::string::npos) << Part << "\n" << Result.Stdout;
+    }
+}
+
 // Every mip of every element is compared; the first difference is named where it is.
 TEST_F(ToolCompareTest, EveryMipOfEveryElement)
 {

@@ -4,6 +4,7 @@
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "ImageComparison.h"
+#include "Json.h"
 #include "MemoryEstimate.h"
 #include "PngWriter.h"
 #include "TextureInput.h"
@@ -20,6 +21,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--tolerance", "T", "largest difference still counted as equal (default 0: exactly equal)"},
     {"--diff", "OUT.png", "write a heat map of the differences of mip 0 of element 0"},
     {"--as-stored", nullptr, "compare values as stored even when the gamma spaces differ"},
+    {"--json", nullptr, "print the figures as one JSON object"},
 };
 
 // Exit status as cmp gives it: 0 equal, 1 different, 2 trouble.
@@ -27,6 +29,7 @@ constexpr int ExitDiffer = 1;
 constexpr int ExitTrouble = 2;
 
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
+constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
 bool ParseTolerance(const std::string& Text, double& OutValue)
 {
@@ -108,6 +111,70 @@ std::string FormatReport(const FTextureInput& A, const FTextureInput& B, ECompar
     return Text;
 }
 
+void WriteColour(FJsonWriter& Json, const char* Name, const FLinearColor& Color)
+{
+    Json.Key(Name);
+    Json.BeginArray();
+    for (const float Value : {Color.R, Color.G, Color.B, Color.A})
+    {
+        Json.Float(static_cast<double>(Value));
+    }
+    Json.EndArray();
+}
+
+std::string FormatJson(const FTextureInput& A, const FTextureInput& B, EComparedValues Values, uint32 NumMips,
+                       uint32 NumElements, double Tolerance, const FComparison& Result)
+{
+    FJsonWriter Json;
+    Json.BeginObject();
+    for (const FTextureInput* Input : {&A, &B})
+    {
+        Json.Key(Input == &A ? "a" : "b");
+        Json.BeginObject();
+        Json.Key("file").String(Input->Path);
+        Json.Key("rawFormat").String(RawFormatName(Input->Source.Format));
+        Json.Key("gamma").String(GammaSpaceName(Input->Source.GammaSpace));
+        Json.EndObject();
+    }
+    Json.Key("values").String(Values == EComparedValues::AsStored ? "stored" : "linear");
+    Json.Key("images").Unsigned(NumMips * NumElements);
+    Json.Key("width").Unsigned(A.Shape.Width);
+    Json.Key("height").Unsigned(A.Shape.Height);
+    Json.Key("depth").Unsigned(A.Shape.Depth);
+    Json.Key("channels");
+    Json.BeginObject();
+    for (int Index = 0; Index < 4; ++Index)
+    {
+        Json.Key(JsonChannelNames[Index]);
+        Json.BeginObject();
+        Json.Key("maxDifference").Float(Result.MaxDifference[Index]);
+        Json.Key("rmse").Float(Result.Rmse(Index));
+        Json.Key("psnr").Float(Result.Psnr(Index));
+        Json.EndObject();
+    }
+    Json.EndObject();
+    Json.Key("tolerance").Float(Tolerance);
+    Json.Key("pixels").Integer(Result.NumPixels);
+    Json.Key("differingPixels").Integer(Result.NumDifferingPixels);
+    if (Result.bHasFirstDifference)
+    {
+        const FPixelPlace& Place = Result.FirstDifference;
+        Json.Key("first");
+        Json.BeginObject();
+        Json.Key("element").Unsigned(Place.Element);
+        Json.Key("mip").Unsigned(Place.Mip);
+        Json.Key("x").Integer(Place.X);
+        Json.Key("y").Integer(Place.Y);
+        Json.Key("z").Integer(Place.Z);
+        WriteColour(Json, "a", Result.FirstA);
+        WriteColour(Json, "b", Result.FirstB);
+        Json.EndObject();
+    }
+    Json.Key("equal").Bool(Result.NumDifferingPixels == 0);
+    Json.EndObject();
+    return Json.GetText();
+}
+
 bool WriteHeatMap(const std::string& Path, const FHeatMap& Map)
 {
     std::vector<uint8_t> Png;
@@ -146,8 +213,23 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
                                       A.Shape.Height == B.Shape.Height && A.Shape.Depth == B.Shape.Depth;
         if (!bOneAgainstFirst)
         {
-            PrintText(A.Path + " (" + DescribeShape(A.Shape) + ") and " + B.Path + " (" + DescribeShape(B.Shape) +
-                      ") differ in shape\n");
+            if (Arguments.Has("--json"))
+            {
+                FJsonWriter Json;
+                Json.BeginObject();
+                Json.Key("a").String(A.Path);
+                Json.Key("b").String(B.Path);
+                Json.Key("shapeA").String(DescribeShape(A.Shape));
+                Json.Key("shapeB").String(DescribeShape(B.Shape));
+                Json.Key("equal").Bool(false);
+                Json.EndObject();
+                PrintText(Json.GetText());
+            }
+            else
+            {
+                PrintText(A.Path + " (" + DescribeShape(A.Shape) + ") and " + B.Path + " (" + DescribeShape(B.Shape) +
+                          ") differ in shape\n");
+            }
             return static_cast<EExitCode>(ExitDiffer);
         }
         const FTextureInput& Larger = A.NumImages() == 1 ? B : A;
@@ -193,7 +275,8 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
     {
         return static_cast<EExitCode>(ExitTrouble);
     }
-    PrintText(FormatReport(A, B, Values, NumMips, NumElements, Tolerance, Result));
+    PrintText(Arguments.Has("--json") ? FormatJson(A, B, Values, NumMips, NumElements, Tolerance, Result)
+                                      : FormatReport(A, B, Values, NumMips, NumElements, Tolerance, Result));
     return Result.NumDifferingPixels == 0 ? EExitCode::Success : static_cast<EExitCode>(ExitDiffer);
 }
 } // namespace
@@ -202,7 +285,7 @@ const FCommand& CompareCommand()
 {
     static const FCommand Command = {
         "compare",
-        "A B [--tolerance T] [--diff OUT.png] [--as-stored]",
+        "A B [--tolerance T] [--diff OUT.png] [--as-stored] [--json]",
         "compare two textures of any containers channel by channel",
         "Reads A and B (DDS, PNG, JPEG, TGA, BMP, HDR or EXR, in any pairing) and compares every mip of\n"
         "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
@@ -214,7 +297,8 @@ const FCommand& CompareCommand()
         "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
         "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
         "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
-        "slices of a volume are stacked top to bottom.\n"
+        "slices of a volume are stacked top to bottom. --json prints the same figures as one JSON\n"
+        "object.\n"
         "\n"
         "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
         "in shape), 2 when an input cannot be read or the command line is wrong.\n",

@@ -146,6 +146,9 @@ enum class EExrCompression : uint8
 struct FImageWriteOptions
 {
     int32 JpegQuality = 90; // 1 to 100
+    // zlib's level, 0 (store) to 9. 3 writes a noisy 4-megapixel texture about four times faster
+    // than zlib's default of 6, for files a few percent larger.
+    int32 PngCompressionLevel = 3;
     EExrCompression ExrCompression = EExrCompression::ZIP;
 };
 

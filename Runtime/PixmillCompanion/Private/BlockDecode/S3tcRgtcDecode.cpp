@@ -128,23 +128,16 @@ void MakeUnormPalette(const uint8* Block, uint8* OutPalette)
 {
     const uint32 R0 = Block[0];
     const uint32 R1 = Block[1];
+    // Both palettes are computed and one kept without a branch: the choice is as unpredictable as the
+    // data.
+    const bool bEight = R0 > R1;
     OutPalette[0] = static_cast<uint8>(R0);
     OutPalette[1] = static_cast<uint8>(R1);
-    if (R0 > R1)
+    for (uint32 K = 1; K <= 6; ++K)
     {
-        for (uint32 K = 1; K <= 6; ++K)
-        {
-            OutPalette[K + 1] = static_cast<uint8>(((7 - K) * R0 + K * R1 + 3) / 7);
-        }
-    }
-    else
-    {
-        for (uint32 K = 1; K <= 4; ++K)
-        {
-            OutPalette[K + 1] = static_cast<uint8>(((5 - K) * R0 + K * R1 + 2) / 5);
-        }
-        OutPalette[6] = 0;
-        OutPalette[7] = 255;
+        const uint32 Eight = ((7 - K) * R0 + K * R1 + 3) / 7;
+        const uint32 Six = K <= 4 ? ((5 - K) * R0 + K * R1 + 2) / 5 : (K == 5 ? 0 : 255);
+        OutPalette[K + 1] = static_cast<uint8>(bEight ? Eight : Six);
     }
 }
 
@@ -226,17 +219,23 @@ void BC4Snorm(const uint8* Block, uint8* Out, int64 RowStride)
 
 void BC5Unorm(const uint8* Block, uint8* Out, int64 RowStride)
 {
-    const TBlockTexels<FColor> OutTexels{Out, RowStride};
+    const TBlockTexels<uint32> OutWords{Out, RowStride};
     uint8 Red[8];
     uint8 Green[8];
     MakeUnormPalette(Block, Red);
     MakeUnormPalette(Block + 8, Green);
+    uint32 RedWords[8];
+    uint32 GreenWords[8];
+    for (int32 Entry = 0; Entry < 8; ++Entry)
+    {
+        RedWords[Entry] = PackColor(Red[Entry], 0, 0, 255);
+        GreenWords[Entry] = PackColor(0, Green[Entry], 0, 0);
+    }
     const uint64 RedIndices = Load48(Block + 2);
     const uint64 GreenIndices = Load48(Block + 10);
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        OutTexels[Texel] =
-            FColor(Red[(RedIndices >> (3 * Texel)) & 7], Green[(GreenIndices >> (3 * Texel)) & 7], 0, 255);
+        OutWords[Texel] = RedWords[(RedIndices >> (3 * Texel)) & 7] | GreenWords[(GreenIndices >> (3 * Texel)) & 7];
     }
 }
 

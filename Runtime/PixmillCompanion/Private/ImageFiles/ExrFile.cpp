@@ -206,29 +206,55 @@ bool DecodeChunk(exr_context_t Ctx, const exr_chunk_info_t& Chunk, int32 X, int3
         return Fail(Result, Stream, OutError);
     }
     const int32 PixelBytes = Target.ChannelBytes * Target.PixelChannels;
-    // A chunk's size comes from the data window and the tile size, neither bounded by the image.
-    if (!CheckImageBudget(std::max(Chunk.width, 1), std::max(Chunk.height, 1), PixelBytes,
-                          uint64(Target.Image->RawData.Num()), Target.Budget, OutError))
+    const FChannelPick& Pick = *Target.Pick;
+    const exr_attr_box2i_t& Display = Target.Display;
+    // The intersection with the display window.
+    const int32 Left = std::max(X, Display.min.x);
+    const int32 Right = std::min(X + Chunk.width - 1, Display.max.x);
+    const int32 Top = std::max(Y, Display.min.y);
+    const int32 Bottom = std::min(Y + Chunk.height - 1, Display.max.y);
+    const int64 ImageWidth = Target.Image->SizeX;
+    // The usual chunk lies inside the display window and fills every channel of its pixels: it is
+    // decoded in place. Others go through a zeroed staging buffer and are cropped.
+    const bool bComplete =
+        Pick.bGrey || Target.PixelChannels == 1 || (Pick.Source[0] >= 0 && Pick.Source[1] >= 0 && Pick.Source[2] >= 0);
+    const bool bInPlace = bComplete && ImageWidth * PixelBytes <= 0x7fffffff && Left == X && Top == Y &&
+                          Right == X + Chunk.width - 1 && Bottom == Y + Chunk.height - 1;
+    uint8* Base = nullptr;
+    size_t LineStride = 0;
+    if (bInPlace)
     {
-        return false;
+        Base = Target.Image->RawData.GetData() + ((Y - Display.min.y) * ImageWidth + (X - Display.min.x)) * PixelBytes;
+        LineStride = size_t(ImageWidth) * size_t(PixelBytes);
     }
-    const size_t StagingBytes = size_t(Chunk.width) * size_t(Chunk.height) * size_t(PixelBytes);
-    if (Target.Staging->size() < StagingBytes)
+    else
     {
-        Target.Staging->resize(StagingBytes);
+        // A chunk's size comes from the data window and the tile size, neither bounded by the image.
+        if (!CheckImageBudget(std::max(Chunk.width, 1), std::max(Chunk.height, 1), PixelBytes,
+                              uint64(Target.Image->RawData.Num()), Target.Budget, OutError))
+        {
+            return false;
+        }
+        LineStride = size_t(Chunk.width) * size_t(PixelBytes);
+        const size_t StagingBytes = LineStride * size_t(Chunk.height);
+        if (Target.Staging->size() < StagingBytes)
+        {
+            Target.Staging->resize(StagingBytes);
+        }
+        std::memset(Target.Staging->data(), 0, StagingBytes);
+        Base = Target.Staging->data();
     }
-    std::memset(Target.Staging->data(), 0, StagingBytes);
     for (int16_t Index = 0; Index < Decoder.channel_count; ++Index)
     {
         exr_coding_channel_info_t& Channel = Decoder.channels[Index];
         Channel.decode_to_ptr = nullptr;
         for (int32 Slot = 0; Slot < Target.PixelChannels; ++Slot)
         {
-            if (Target.Pick->Source[Slot] == Index)
+            if (Pick.Source[Slot] == Index)
             {
-                Channel.decode_to_ptr = Target.Staging->data() + Slot * Target.ChannelBytes;
+                Channel.decode_to_ptr = Base + Slot * Target.ChannelBytes;
                 Channel.user_pixel_stride = PixelBytes;
-                Channel.user_line_stride = Chunk.width * PixelBytes;
+                Channel.user_line_stride = static_cast<int32_t>(LineStride);
                 Channel.user_bytes_per_element = static_cast<int16_t>(Target.ChannelBytes);
                 Channel.user_data_type = Target.ChannelBytes == 2 ? EXR_PIXEL_HALF : EXR_PIXEL_FLOAT;
             }
@@ -246,39 +272,33 @@ bool DecodeChunk(exr_context_t Ctx, const exr_chunk_info_t& Chunk, int32 X, int3
         return Fail(Result, Stream, OutError);
     }
     // Fill what the file leaves out: alpha 1, and grey copied to green and blue.
-    const FChannelPick& Pick = *Target.Pick;
-    uint8* Staged = Target.Staging->data();
-    const size_t NumPixels = size_t(Chunk.width) * size_t(Chunk.height);
-    if (Target.PixelChannels == 4)
+    if (Target.PixelChannels == 4 && (Pick.bGrey || Pick.Source[3] < 0))
     {
         const float One = 1.0f;
         const uint16 HalfOne = 0x3C00;
-        for (size_t Pixel = 0; Pixel < NumPixels; ++Pixel)
+        const size_t Bytes = size_t(Target.ChannelBytes);
+        for (int32 Row = 0; Row < Chunk.height; ++Row)
         {
-            uint8* At = Staged + Pixel * size_t(PixelBytes);
-            const size_t Bytes = size_t(Target.ChannelBytes);
-            if (Pick.bGrey)
+            uint8* At = Base + size_t(Row) * LineStride;
+            for (int32 Column = 0; Column < Chunk.width; ++Column, At += PixelBytes)
             {
-                std::memcpy(At + Bytes, At, Bytes);
-                std::memcpy(At + 2 * Bytes, At, Bytes);
-            }
-            if (Pick.Source[3] < 0)
-            {
-                std::memcpy(At + 3 * Bytes, Bytes == 2 ? static_cast<const void*>(&HalfOne) : &One, Bytes);
+                if (Pick.bGrey)
+                {
+                    std::memcpy(At + Bytes, At, Bytes);
+                    std::memcpy(At + 2 * Bytes, At, Bytes);
+                }
+                if (Pick.Source[3] < 0)
+                {
+                    std::memcpy(At + 3 * Bytes, Bytes == 2 ? static_cast<const void*>(&HalfOne) : &One, Bytes);
+                }
             }
         }
     }
-    // The intersection with the display window.
-    const int32 Left = std::max(X, Target.Display.min.x);
-    const int32 Right = std::min(X + Chunk.width - 1, Target.Display.max.x);
-    const int32 Top = std::max(Y, Target.Display.min.y);
-    const int32 Bottom = std::min(Y + Chunk.height - 1, Target.Display.max.y);
-    const int64 ImageWidth = Target.Image->SizeX;
-    for (int32 Row = Top; Row <= Bottom && Left <= Right; ++Row)
+    for (int32 Row = Top; Row <= Bottom && Left <= Right && !bInPlace; ++Row)
     {
-        const uint8* From = Staged + (size_t(Row - Y) * size_t(Chunk.width) + size_t(Left - X)) * size_t(PixelBytes);
+        const uint8* From = Base + size_t(Row - Y) * LineStride + size_t(Left - X) * size_t(PixelBytes);
         uint8* To = Target.Image->RawData.GetData() +
-                    ((Row - Target.Display.min.y) * ImageWidth + (Left - Target.Display.min.x)) * PixelBytes;
+                    ((Row - Display.min.y) * ImageWidth + (Left - Display.min.x)) * PixelBytes;
         std::memcpy(To, From, size_t(Right - Left + 1) * size_t(PixelBytes));
     }
     return true;

@@ -154,9 +154,7 @@ bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGamm
         OutFormat = Format == ERawImageFormat::BGRE8                                ? ERawImageFormat::RGBA32F
                     : Format == ERawImageFormat::G8 && Gamma != EGammaSpace::Linear ? ERawImageFormat::BGRA8
                                                                                     : Format;
-        OutGamma = Pixmill::Private::CarriesGamma(OutFormat) && bKnownGamma
-                       ? Gamma
-                       : EGammaSpace::Linear;
+        OutGamma = Pixmill::Private::CarriesGamma(OutFormat) && bKnownGamma ? Gamma : EGammaSpace::Linear;
         return true;
     case EImageContainer::PNG:
         // Eight bits keep any gamma in sRGB or gAMA chunks; sixteen are written as linear data;

@@ -123,15 +123,15 @@ void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
     }
 }
 
-// RGBA rows to BGRA in place.
+// RGBA rows to BGRA in place, a pixel as one 32-bit word (which the compiler vectorises).
 void SwapRedBlue(uint8* Pixels, int64 NumPixels)
 {
     for (int64 Index = 0; Index < NumPixels; ++Index)
     {
-        uint8* Pixel = Pixels + Index * 4;
-        const uint8 Red = Pixel[0];
-        Pixel[0] = Pixel[2];
-        Pixel[2] = Red;
+        uint32 Pixel;
+        std::memcpy(&Pixel, Pixels + Index * 4, 4);
+        Pixel = (Pixel & 0xFF00FF00u) | ((Pixel >> 16) & 0xFFu) | ((Pixel & 0xFFu) << 16);
+        std::memcpy(Pixels + Index * 4, &Pixel, 4);
     }
 }
 
@@ -322,7 +322,11 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
 bool WritePng(const FImageView& Image, const FImageWriteOptions& Options, std::vector<uint8>& OutBytes,
               std::string& OutError)
 {
-    (void)Options;
+    if (Options.PngCompressionLevel < 0 || Options.PngCompressionLevel > 9)
+    {
+        OutError = "compression level " + std::to_string(Options.PngCompressionLevel) + " is outside 0 to 9";
+        return false;
+    }
     const bool bGrey = Image.Format == ERawImageFormat::G8 || Image.Format == ERawImageFormat::G16;
     const bool bSixteen = Image.Format == ERawImageFormat::G16 || Image.Format == ERawImageFormat::RGBA16;
     const int64 NumPixels = Image.GetNumPixels();
@@ -352,6 +356,7 @@ bool WritePng(const FImageView& Image, const FImageWriteOptions& Options, std::v
     }
     spng_ctx* Ctx = Context.Ctx;
     spng_set_option(Ctx, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_set_option(Ctx, SPNG_IMG_COMPRESSION_LEVEL, Options.PngCompressionLevel);
     spng_ihdr Ihdr = {};
     Ihdr.width = static_cast<uint32>(Image.SizeX);
     Ihdr.height = static_cast<uint32>(Image.SizeY);

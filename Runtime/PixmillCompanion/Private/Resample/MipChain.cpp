@@ -91,32 +91,61 @@ int64 CountPassing(const float* Pixels, int64 NumPixels, float Scale, float Refe
     return Total.load();
 }
 
-// Scales alpha so that the fraction of passing texels comes nearest to Target: bisection over
-// the scale, which the passing count grows with.
-void PreserveCoverage(float* Pixels, int64 NumPixels, double Target, float Reference)
+// The smallest scale whose coverage reaches Target (bAtLeast) or the largest whose coverage stays
+// at or below it, by bisection: coverage grows with the scale.
+float BisectScale(const TFunctionRef<double(float)>& Coverage, double Target, bool bAtLeast)
 {
-    const auto Coverage = [&](float Scale) {
-        return double(CountPassing(Pixels, NumPixels, Scale, Reference)) / double(NumPixels);
-    };
     float Low = 0.0f;
     float High = 1.0f;
-    while (Coverage(High) < Target && High < 65536.0f)
+    const auto Inside = [&](float Scale) { return bAtLeast ? Coverage(Scale) >= Target : Coverage(Scale) <= Target; };
+    // Beyond the scale that lifts the smallest positive alpha past the reference nothing changes.
+    while ((bAtLeast ? !Inside(High) : Inside(High)) && High < 65536.0f)
     {
         High *= 2.0f;
     }
     for (int32 Step = 0; Step < 24; ++Step)
     {
         const float Middle = 0.5f * (Low + High);
-        if (Coverage(Middle) < Target)
-        {
-            Low = Middle;
-        }
-        else
+        if (bAtLeast == Inside(Middle))
         {
             High = Middle;
         }
+        else
+        {
+            Low = Middle;
+        }
     }
-    const float Scale = std::fabs(Coverage(Low) - Target) < std::fabs(Coverage(High) - Target) ? Low : High;
+    return bAtLeast ? High : Low;
+}
+
+// Scales alpha so that the fraction of passing texels comes nearest to Target. When a range of
+// scales meets it exactly, the one nearest 1 is taken, so a level that already keeps the
+// coverage is left alone.
+void PreserveCoverage(float* Pixels, int64 NumPixels, double Target, float Reference)
+{
+    const auto Coverage = [&](float Scale) {
+        return double(CountPassing(Pixels, NumPixels, Scale, Reference)) / double(NumPixels);
+    };
+    const float Reaching = BisectScale(Coverage, Target, true);
+    const float Staying = BisectScale(Coverage, Target, false);
+    float Scale = 1.0f;
+    if (Coverage(Reaching) == Target && Staying >= Reaching)
+    {
+        Scale = std::clamp(1.0f, Reaching, Staying);
+    }
+    else
+    {
+        const double ErrorReaching = std::fabs(Coverage(Reaching) - Target);
+        const double ErrorStaying = std::fabs(Coverage(Staying) - Target);
+        Scale = ErrorReaching < ErrorStaying ||
+                        (ErrorReaching == ErrorStaying && std::fabs(Reaching - 1.0f) < std::fabs(Staying - 1.0f))
+                    ? Reaching
+                    : Staying;
+    }
+    if (Scale == 1.0f)
+    {
+        return;
+    }
     ParallelRanges(NumPixels, 1 << 16, [&](int64 Begin, int64 End) {
         for (int64 Pixel = Begin; Pixel < End; ++Pixel)
         {
