@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -126,9 +127,11 @@ FRunResult RunProgram(const std::string& Program, const std::vector<std::string>
     close(OutPipe[0]);
     close(ErrRead);
     int Status = 0;
-    while (waitpid(Child, &Status, 0) < 0 && errno == EINTR)
+    struct rusage Usage = {};
+    while (wait4(Child, &Status, 0, &Usage) < 0 && errno == EINTR)
     {
     }
+    Result.PeakResidentKiB = Usage.ru_maxrss;
     Result.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
     return Result;
 }

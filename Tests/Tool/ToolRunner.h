@@ -14,6 +14,7 @@ struct FRunResult
     int ExitCode = -1; // the exit status, or 128 + signal number
     std::string Stdout;
     std::string Stderr;
+    long PeakResidentKiB = 0; // the child's peak resident set (getrusage of the child)
 };
 
 enum class EStderrKind

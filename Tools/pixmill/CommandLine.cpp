@@ -153,6 +153,13 @@ std::string FormatCommandHelp(const FCommand& Command)
 {
     std::string Text = std::string("Usage: pixmill ") + Command.Name + " " + Command.Synopsis + "\n\n";
     Text += Command.Description;
+    if (Command.bLastPositionalIsOutput)
+    {
+        Text += "\nOutputs: a regular file is replaced whole, keeping its mode, owner and group; a\n"
+                "symlink is followed and its target replaced; a hard link is broken by the replace (the\n"
+                "file's other names keep the old contents). A pipe, a device or '-' (standard output) is\n"
+                "written directly. An input of the same command is replaced only with --overwrite.\n";
+    }
     Text += "\nOptions:\n";
     AppendOptionLines(Text, Command.Options);
     AppendOptionLines(Text, GCommonOptions);

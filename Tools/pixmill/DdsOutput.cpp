@@ -50,7 +50,7 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
                       uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, EDDSFormatVersion Version,
                       bool bMipsInMemory, const Pixmill::Companion::FDDSLegacyBlock* Kept)
 {
-    Path = InPath;
+    Path = InPath == "-" ? std::string("standard output") : InPath;
     const FDDSFilePtr Header =
         CreateHeaderOnly(Path, Dimension, Width, Height, Depth, MipCount, ArraySize, Format, Flags, true);
     if (Header == nullptr || !Pixmill::Companion::ComputeDDSMipLayout(*Header, Mips, PixelBytes))
@@ -80,7 +80,7 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
     }
     HeaderBytes = static_cast<uint64_t>(HeaderData.Num());
     std::string Reason;
-    if (!Output.Open(Path, HeaderBytes + PixelBytes, Reason, !bMipsInMemory) ||
+    if (!Output.Open(InPath, HeaderBytes + PixelBytes, Reason, !bMipsInMemory) ||
         !Output.Write(HeaderData.GetData(), HeaderBytes))
     {
         if (Reason.empty())

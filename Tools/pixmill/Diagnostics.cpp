@@ -38,6 +38,11 @@ EExitCode Worse(EExitCode A, EExitCode B)
 
 void ReportProblem(std::string_view Subject, std::string_view Reason)
 {
+    // "-" as an input is standard input; outputs name "standard output" themselves.
+    if (Subject == "-")
+    {
+        Subject = "standard input";
+    }
     GLastProblem = Reason;
     EraseProgressLine();
     std::fprintf(stderr, "pixmill: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
@@ -51,6 +56,10 @@ std::string TakeLastProblem()
 
 void ReportNote(std::string_view Subject, std::string_view Text)
 {
+    if (Subject == "-")
+    {
+        Subject = "standard input";
+    }
     if (GQuiet)
     {
         return;

@@ -19,7 +19,8 @@ enum class EExitCode : int
 // The worse of two outcomes, so that a command over several inputs reports any failure.
 EExitCode Worse(EExitCode A, EExitCode B);
 
-// "pixmill: <Subject>: <Reason>" on standard error; Subject is usually a file name.
+// "pixmill: <Subject>: <Reason>" on standard error; Subject is usually a file name, "-" being
+// called standard input.
 void ReportProblem(std::string_view Subject, std::string_view Reason);
 // The Reason of the last ReportProblem since the last call, for a JSON entry of a failed file.
 std::string TakeLastProblem();
