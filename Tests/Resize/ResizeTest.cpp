@@ -2,6 +2,7 @@
 // and the sources and destinations without pixels.
 #include "HostFixture.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -101,11 +102,18 @@ TEST_F(ResizeTest, MatchesTheDefinitionToTheBit)
         int32 SrcX, SrcY, DestX, DestY;
     } Rows[] = {
         // source size, destination size
-        {37, 23, 50, 61}, {64, 64, 13, 7}, {5, 3, 5, 3}, {1, 9, 4, 4}, {9, 1, 3, 17}, {1, 1, 3, 2}, {7, 5, 1, 1},
+        {37, 23, 50, 61},
+        {64, 64, 13, 7},
+        {5, 3, 5, 3},
+        {1, 9, 4, 4},
+        {9, 1, 3, 17},
+        {1, 1, 3, 2},
+        {7, 5, 1, 1},
         {1000, 3, 333, 7},
         // Several bands of columns and an odd last pixel per row; a destination large enough
         // (34 MB) to be written past the caches.
-        {3000, 20, 2051, 7}, {64, 64, 2048, 1040},
+        {3000, 20, 2051, 7},
+        {64, 64, 2048, 1040},
     };
     for (const auto& Row : Rows)
     {
@@ -128,8 +136,34 @@ TEST_F(ResizeTest, MatchesTheDefinitionToTheBit)
 }
 
 // Where two NaNs with different payloads meet in one sum, the payload that survives depends on the
-// order of the operands; every form keeps the reference's.
-TEST_F(ResizeTest, EveryFormKeepsTheSameNaNPayloads)
+// order of the operands, and compilers may swap the operands of an addition, scalar or vector (Clang
+// does): which payload survives is not ours to promise. Every form has its NaNs where the reference
+// has them, and every other bit of the reference.
+namespace
+{
+void ExpectSameBitsOrBothNaN(const std::vector<FLinearColor>& Expected, const FImage& Dest, const char* FormName)
+{
+    ASSERT_EQ(size_t(Dest.RawData.Num()), Expected.size() * sizeof(FLinearColor)) << FormName;
+    const float* Reference = &Expected[0].R;
+    const float* Actual = reinterpret_cast<const float*>(Dest.RawData.GetData());
+    int32 NumDifferent = 0;
+    for (size_t Index = 0; Index < Expected.size() * 4 && NumDifferent < 4; ++Index)
+    {
+        const bool bSame = std::isnan(Reference[Index])
+                               ? std::isnan(Actual[Index])
+                               : std::bit_cast<uint32>(Reference[Index]) == std::bit_cast<uint32>(Actual[Index]);
+        if (!bSame)
+        {
+            ++NumDifferent;
+            ADD_FAILURE() << FormName << ": float " << Index << " expected " << std::hex
+                          << std::bit_cast<uint32>(Reference[Index]) << ", actual "
+                          << std::bit_cast<uint32>(Actual[Index]);
+        }
+    }
+}
+} // namespace
+
+TEST_F(ResizeTest, EveryFormPutsNaNsWhereTheReferenceDoes)
 {
     FImage Src = MakeRandomFloatImage(9, 7, 1, 5);
     TArrayView64<FLinearColor> Pixels = Src.AsRGBA32F();
@@ -144,9 +178,7 @@ TEST_F(ResizeTest, EveryFormKeepsTheSameNaNPayloads)
         const PixmillTest::FScopedSimdForm Scope(Form);
         FImage Dest;
         FPixmill::ResizeTo(Src, Dest, 23, 17, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
-        PIXMILL_EXPECT_BYTES_EQ(Expected.data(), Dest.RawData.GetData(), Expected.size() * sizeof(FLinearColor),
-                                sizeof(FLinearColor))
-            << Orv::Core::GetSimdFormName(Form);
+        ExpectSameBitsOrBothNaN(Expected, Dest, Orv::Core::GetSimdFormName(Form));
     }
 }
 
@@ -209,8 +241,8 @@ TEST_F(ResizeTest, SourceWithoutPixelsGivesZeros)
 TEST_F(ResizeTest, SourcesTheConversionDoesNotDecodeGiveZeros)
 {
     std::vector<uint8> Pixels(64 * 64 * 16, 0x5A);
-    for (const auto& [Format, Gamma] : {std::pair{9, 0}, std::pair{int(ERawImageFormat::G8), 3},
-                                        std::pair{int(ERawImageFormat::BGRA8), 77}})
+    for (const auto& [Format, Gamma] :
+         {std::pair{9, 0}, std::pair{int(ERawImageFormat::G8), 3}, std::pair{int(ERawImageFormat::BGRA8), 77}})
     {
         const FImageView Src(Pixels.data(), 64, 64, 1, static_cast<ERawImageFormat::Type>(Format),
                              static_cast<EGammaSpace>(Gamma));
@@ -249,7 +281,8 @@ TEST_F(ResizeTest, GammaWarnings)
 {
     const std::string SourceWarning =
         "LogPixmill|3|Resize from source Format RGBA32F was called but source GammaSpace is not Linear";
-    const std::string DestWarning = "LogPixmill|3|Resize to DestFormat RGBA32F was called but DestGammaSpace is not Linear";
+    const std::string DestWarning =
+        "LogPixmill|3|Resize to DestFormat RGBA32F was called but DestGammaSpace is not Linear";
     const std::string Pow22Warning = "LogPixmill|3|Resize incorrectly used with Pow22 Dest Gamma";
     const std::string CopyPow22Warning =
         "LogPixmill|3|Pow22 should not be used as a Dest GammaSpace.  Pow22 Source should encode to sRGB Dest.";

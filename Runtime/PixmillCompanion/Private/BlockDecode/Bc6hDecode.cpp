@@ -94,11 +94,16 @@ static void DecodeFloatBlock(const uint8* Block, bool bSigned, TBlockTexels<FFlo
     for (uint32 Run = 0; Run < Mode.NumRuns; ++Run)
     {
         const FHeaderRun& Header = Mode.Runs[Run];
+        if (Header.Reversed == 0)
+        {
+            Values[Header.Value] |= static_cast<int32>(Reader.Read(Header.Count) << Header.LowBit);
+            continue;
+        }
+        // Reversed runs: the first bit read is the highest.
         for (uint32 Bit = 0; Bit < Header.Count; ++Bit)
         {
-            const uint32 Target =
-                Header.Reversed != 0 ? uint32{Header.LowBit} + Header.Count - 1 - Bit : uint32{Header.LowBit} + Bit;
-            Values[Header.Value] |= static_cast<int32>(Reader.Read(1) << Target);
+            Values[Header.Value] |=
+                static_cast<int32>(Reader.Read(1) << (uint32{Header.LowBit} + Header.Count - 1 - Bit));
         }
     }
     const uint32 Partition = Mode.NumSubsets == 2 ? Reader.Read(5) : 0;
@@ -138,19 +143,33 @@ static void DecodeFloatBlock(const uint8* Block, bool bSigned, TBlockTexels<FFlo
     const uint8* Weights = IndexBits == 3 ? GWeights3 : GWeights4;
     const uint32 Partitions = Mode.NumSubsets == 2 ? GPartitionsOfTwo[Partition] : 0;
     const uint32 SecondAnchor = Mode.NumSubsets == 2 ? GAnchorsOfTwoSecond[Partition] : 16;
+    // Each subset's palette of finished halves (red, green, blue, 1.0 as one word), then the texels by
+    // index from the rest of the block, read whole.
+    uint64 Palette[2][16] = {};
+    for (uint32 Subset = 0; Subset < Mode.NumSubsets; ++Subset)
+    {
+        const int32* E0 = &Values[Subset * 6];
+        const int32* E1 = E0 + 3;
+        for (uint32 Entry = 0; Entry < (1u << IndexBits); ++Entry)
+        {
+            const int32 Weight = Weights[Entry];
+            uint64 Word = uint64{One.Encoded} << 48;
+            for (uint32 Channel = 0; Channel < 3; ++Channel)
+            {
+                const int32 Blended = ((64 - Weight) * E0[Channel] + Weight * E1[Channel] + 32) >> 6;
+                Word |= uint64{FinishUnquantize(Blended, bSigned)} << (16 * Channel);
+            }
+            Palette[Subset][Entry] = Word;
+        }
+    }
+    uint64 Indices = Reader.Read64(16 * IndexBits - Mode.NumSubsets);
+    const TBlockTexels<uint64> OutWords{OutTexels.Base, OutTexels.RowStride};
     for (uint32 Texel = 0; Texel < 16; ++Texel)
     {
-        const bool bAnchor = Texel == 0 || Texel == SecondAnchor;
-        const int32 Weight = Weights[Reader.Read(bAnchor ? IndexBits - 1 : IndexBits)];
-        const int32* E0 = &Values[((Partitions >> (2 * Texel)) & 3) * 6];
-        const int32* E1 = E0 + 3;
-        uint16 Channels[3];
-        for (uint32 Channel = 0; Channel < 3; ++Channel)
-        {
-            const int32 Blended = ((64 - Weight) * E0[Channel] + Weight * E1[Channel] + 32) >> 6;
-            Channels[Channel] = FinishUnquantize(Blended, bSigned);
-        }
-        OutTexels[Texel] = FFloat16Color{FFloat16(Channels[0]), FFloat16(Channels[1]), FFloat16(Channels[2]), One};
+        const uint32 Count = (Texel == 0 || Texel == SecondAnchor) ? IndexBits - 1 : IndexBits;
+        const uint32 Index = static_cast<uint32>(Indices & ((uint64{1} << Count) - 1));
+        Indices >>= Count;
+        OutWords[Texel] = Palette[(Partitions >> (2 * Texel)) & 3][Index];
     }
 }
 
