@@ -96,11 +96,11 @@ const uint32 SpecialBits[] = {
     0xFF7FFFFF, // its negative
 };
 
-// A row long enough for the vector form to split (eight parts of 64 and 5 left over), with the
-// three values placed per channel: R in one part, G across the first join and in the leftover,
-// B at the very first and last pixels of the main parts, A across a later join.
-constexpr int32 RowLength = 8 * 64 + 5;
-constexpr int32 Places[4][3] = {{10, 11, 12}, {63, 64, RowLength - 1}, {0, 200, 8 * 64 - 1}, {127, 128, 448}};
+// A row long enough for the vector form to split (four parts of 129 pixels and one left over),
+// with the three values placed per channel: R inside one part, G across the first join and in the
+// pixel left over, B at the very first pixel and across the second join, A across the third join.
+constexpr int32 RowLength = 4 * 129 + 1;
+constexpr int32 Places[4][3] = {{10, 11, 12}, {128, 129, RowLength - 1}, {0, 257, 258}, {386, 387, 515}};
 
 TEST_F(ChannelMinMaxFormsTest, EveryTripleOfSpecialValuesAtEveryJoin)
 {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Reads the DDS files our writer made (see WriterSamplesTest.cpp) with independent readers and
-# compares shape and pixels with samples.txt. A reader may refuse a file unless samples.txt says
+# compares shape and pixels with samples.txt; and the faulty files of FaultySamplesTest.cpp with
+# what our lenient reader shows of them (faulty.txt). A reader may refuse a file unless samples.txt says
 # it must read it; a reader that reads a file must show exactly the expected pixels.
 # Usage: check-independent-readers.py <samples directory>
 import os
@@ -19,24 +20,28 @@ class FRefused(Exception):
 
 def ParseSamples():
     Samples = []
-    with open(os.path.join(Directory, "samples.txt")) as File:
-        for Line in File:
-            Fields = dict(Word.split("=", 1) for Word in Line.split())
-            Records = []
-            for Index in range(int(Fields["mips"]) * int(Fields["faces"])):
-                Size, Hex = Fields[f"rec{Index}"].split(":")
-                Width, Height = (int(V) for V in Size.split("x"))
-                Records.append((Width, Height, bytes.fromhex(Hex)))
-            Samples.append({"file": Fields["file"], "channels": int(Fields["channels"]), "mips": int(Fields["mips"]),
-                            "scaled": Fields["scaled"] == "1", "must": [R for R in Fields["must"].split(",") if R],
-                            "records": Records})
+    Listings = [Name for Name in ("samples.txt", "faulty.txt") if os.path.exists(os.path.join(Directory, Name))]
+    for Line in (Line for Name in Listings for Line in open(os.path.join(Directory, Name))):
+        Fields = dict(Word.split("=", 1) for Word in Line.split())
+        Records = []
+        for Index in range(int(Fields["mips"]) * int(Fields["faces"])):
+            Size, Hex = Fields[f"rec{Index}"].split(":")
+            Width, Height = (int(V) for V in Size.split("x"))
+            Records.append((Width, Height, bytes.fromhex(Hex)))
+        Samples.append({"file": Fields["file"], "channels": int(Fields["channels"]), "mips": int(Fields["mips"]),
+                        "scaled": Fields["scaled"] == "1", "must": [R for R in Fields["must"].split(",") if R],
+                        "records": Records})
     return Samples
 
 
 def AsChannels(Pixels, NumChannels, Channels):
     """Pixels (height x width x NumChannels) as the channels the sample expects: RGBA, opaque when
-    the reader has no alpha, or luminance alone."""
+    the reader has no alpha, luminance with alpha, or luminance alone."""
     Pixels = numpy.asarray(Pixels).reshape(-1, NumChannels)
+    if Channels == 2:
+        if NumChannels != 2:
+            raise FRefused(f"{NumChannels} channels for a luminance-alpha file")
+        return Pixels.reshape(-1)
     if Channels == 1:
         if NumChannels not in (1, 2):
             raise FRefused(f"{NumChannels} channels for a luminance file")
@@ -58,12 +63,12 @@ def ReadPil(Path, Sample):
         raise FRefused(str(Error).splitlines()[0])
     if Sample["scaled"]:
         raise FRefused("8-bit reader for a float file")
-    Mode = "L" if Sample["channels"] == 1 else "RGBA"
+    Mode = {1: "L", 2: "LA"}.get(Sample["channels"], "RGBA")
     return [(Im.size, numpy.frombuffer(Im.convert(Mode).tobytes(), dtype=numpy.uint8), 1)]
 
 
 def ReadImageMagick(Path, Sample):
-    Kind = "gray" if Sample["channels"] == 1 else "rgba"
+    Kind = {1: "gray", 2: "graya"}.get(Sample["channels"], "rgba")
     Size = subprocess.run(["/usr/bin/identify", "-format", "%w %h\n", Path + "[0]"], capture_output=True, text=True)
     Raw = subprocess.run([ImageMagick, Path + "[0]", "-depth", "8", f"{Kind}:-"], capture_output=True)
     if Size.returncode != 0 or Raw.returncode != 0:
@@ -115,10 +120,24 @@ def PaddedReadAs24Bit(Rgba):
 
 # Reader flaws seen with the Debian versions: the reader's picture is then the expected one
 # transformed as stated, and proves nothing about our file either way.
+def EachByteAsGrey(GreyAlpha):
+    """Grey-alpha pixels as read by a reader that takes a stated 8 bits a pixel: pixel i is byte i
+    of the data as grey, with alpha 0."""
+    return b"".join(bytes((GreyAlpha[I], 0)) for I in range(len(GreyAlpha) // 2))
+
+
 KnownFlaws = {
+    ("oiio", "a8l8-8-bit-count.dds"): ("takes the stated 8 bits a pixel", EachByteAsGrey),
     ("imagemagick", "rgba8-legacy.dds"): ("ignores the channel masks of 32-bit files", SwapRedBlue),
     ("imagemagick", "rgba8-cube-compat.dds"): ("ignores the channel masks of 32-bit files", SwapRedBlue),
     ("pil", "bgrx8-legacy.dds"): ("reads 32-bit pixels without alpha as 24-bit", PaddedReadAs24Bit),
+}
+
+
+# Readers not run on a file, and why.
+NotRun = {
+    ("oiio", "l8-flagged-rgb.dds"): "this version loops without end on luminance flagged RGB",
+    ("oiio", "pil-la8-rgba-layout.dds"): "reads the stated 32 bits a pixel, past the end of the data",
 }
 
 
@@ -148,6 +167,9 @@ def Main():
         Path = os.path.join(Directory, Sample["file"])
         Row = []
         for Name, Read in Readers.items():
+            if (Name, Sample["file"]) in NotRun:
+                Row.append(f"{Name}: not run ({NotRun[(Name, Sample['file'])]})")
+                continue
             try:
                 Levels = Read(Path, Sample)
                 Problem = Compare(Sample, Levels)

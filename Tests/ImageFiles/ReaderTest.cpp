@@ -268,6 +268,14 @@ TEST(ColourDecodeTest, ChromaticitiesAndOtherParts)
     EXPECT_EQ(Png.Info.Chromaticities.WhiteX, 0.3127);
     EXPECT_EQ(Png.Info.Chromaticities.RedX, 0.64);
     EXPECT_EQ(Png.Info.Chromaticities.BlueY, 0.06);
+    EXPECT_TRUE(Png.Notes.empty());
+    // Wide-gamut primaries (red at 0.708, 0.292) are reported, and the values left as they are.
+    const std::vector<uint8_t> RedX = BigEndian32(70800);
+    std::copy(RedX.begin(), RedX.end(), Chrm.begin() + 8);
+    const FReadImageResult Wide = ReadOk(WithChunk(Fixture("png-rgb8.png"), "cHRM", Chrm));
+    ASSERT_EQ(Wide.Notes.size(), 1u);
+    EXPECT_EQ(Wide.Notes[0].rfind("the file states primaries red 0.7080 0.3300", 0), 0u) << Wide.Notes[0];
+    EXPECT_EQ(Wide.Image.Format, ERawImageFormat::BGRA8);
 
     const FReadImageResult Exr = ReadOk(Fixture("exr-multipart.exr"));
     ASSERT_EQ(Exr.Info.OtherParts.size(), 1u);

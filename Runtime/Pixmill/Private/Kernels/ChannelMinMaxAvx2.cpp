@@ -23,9 +23,10 @@ namespace Pixmill::Private::Kernels::Avx2
 {
 namespace
 {
-// Enough independent chains to hide the latency of the compares, two parts to a register (lanes
-// 0-3 one part, 4-7 the next); each part reads its own stream.
-constexpr int64 NumParts = 8;
+// Two parts to a register (lanes 0-3 one part, 4-7 the next), two registers: enough independent
+// chains to keep up with memory, and few enough streams for the prefetchers (eight parts measured
+// slower).
+constexpr int64 NumParts = 4;
 // Below this the parts would be too short to be worth their joining.
 constexpr int64 MinPixelsPerPart = 64;
 
@@ -92,30 +93,21 @@ void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor
     const FLinearColor* const P1 = P0 + PixelsPerPart;
     const FLinearColor* const P2 = P1 + PixelsPerPart;
     const FLinearColor* const P3 = P2 + PixelsPerPart;
-    const FLinearColor* const P4 = P3 + PixelsPerPart;
-    const FLinearColor* const P5 = P4 + PixelsPerPart;
-    const FLinearColor* const P6 = P5 + PixelsPerPart;
-    const FLinearColor* const P7 = P6 + PixelsPerPart;
     // Each part's scan starts at its first pixel (the reference's first step compares pixel 0
     // with itself, which changes nothing).
     FRunning R01 = StartAt(LoadPixelPair(P0, P1, 0));
     FRunning R23 = StartAt(LoadPixelPair(P2, P3, 0));
-    FRunning R45 = StartAt(LoadPixelPair(P4, P5, 0));
-    FRunning R67 = StartAt(LoadPixelPair(P6, P7, 0));
     for (int64 Index = 1; Index < PixelsPerPart; ++Index)
     {
         Step(R01, LoadPixelPair(P0, P1, Index));
         Step(R23, LoadPixelPair(P2, P3, Index));
-        Step(R45, LoadPixelPair(P4, P5, Index));
-        Step(R67, LoadPixelPair(P6, P7, Index));
     }
-    const FPartResult Results[NumParts] = {LowPart(R01), HighPart(R01), LowPart(R23), HighPart(R23),
-                                           LowPart(R45), HighPart(R45), LowPart(R67), HighPart(R67)};
+    const FPartResult Results[NumParts] = {LowPart(R01), HighPart(R01), LowPart(R23), HighPart(R23)};
     // The last part also takes the pixels that did not divide evenly.
     FPartResult Last = Results[NumParts - 1];
     for (int64 Index = PixelsPerPart; Index < NumPixels - (NumParts - 1) * PixelsPerPart; ++Index)
     {
-        const __m128 Pixel = LoadPixel(P7 + Index);
+        const __m128 Pixel = LoadPixel(P3 + Index);
         Last.Min = _mm_min_ps(Last.Min, Pixel);
         Last.Max = _mm_max_ps(Last.Max, Pixel);
         Last.HasNaN = _mm_or_ps(Last.HasNaN, _mm_cmpunord_ps(Pixel, Pixel));

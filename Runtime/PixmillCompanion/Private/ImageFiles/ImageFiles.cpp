@@ -7,6 +7,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace Pixmill::Companion
@@ -68,6 +69,34 @@ constexpr FSignature GSignatures[] = {
     {"#?", EImageContainer::HDR}, // "#?RADIANCE" or "#?RGBE"
     {"BM", EImageContainer::BMP},
 };
+
+// Raw formats carry no primaries: a file that states others than sRGB's (Rec. 709 with a D65
+// white) is read with its values unconverted, and says so.
+void NoteForeignPrimaries(FReadImageResult& Result)
+{
+    const FImageFileInfo& Info = Result.Info;
+    if (!Info.bHasChromaticities)
+    {
+        return;
+    }
+    const FChromaticities& C = Info.Chromaticities;
+    const double Rec709[8] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06, 0.3127, 0.3290};
+    const double Stated[8] = {C.RedX, C.RedY, C.GreenX, C.GreenY, C.BlueX, C.BlueY, C.WhiteX, C.WhiteY};
+    for (int Index = 0; Index < 8; ++Index)
+    {
+        // PNG stores five decimals and EXR a float: allow their rounding.
+        if (std::fabs(Stated[Index] - Rec709[Index]) > 0.0005)
+        {
+            char Text[200];
+            std::snprintf(Text, sizeof(Text),
+                          "the file states primaries red %.4f %.4f, green %.4f %.4f, blue %.4f %.4f, white "
+                          "%.4f %.4f, not sRGB's; the values are not converted",
+                          C.RedX, C.RedY, C.GreenX, C.GreenY, C.BlueX, C.BlueY, C.WhiteX, C.WhiteY);
+            Result.Notes.push_back(Text);
+            return;
+        }
+    }
+}
 
 bool IsFloatFormat(ERawImageFormat::Type Format)
 {
@@ -251,6 +280,7 @@ bool ReadImage(std::span<const uint8> Bytes, EImageContainer Container, const FI
         OutError = std::string(Row->Name) + ": " + OutError;
         return false;
     }
+    NoteForeignPrimaries(OutResult);
     return true;
 }
 

@@ -1,6 +1,13 @@
 #!/usr/bin/env python3
-"""pixmill compare against ImageMagick's compare and OpenImageIO's oiiotool --diff.
+"""pixmill compare and convert against ImageMagick, OpenImageIO's oiiotool and NVIDIA's texture tools.
 
+Convert: 8-bit RGBA PNG files (with alpha below 255) go to uncompressed DDS files with the legacy
+header by pixmill, ImageMagick and nvcompress, which must store the same pixel bytes after the
+128-byte header (the headers differ in fields readers ignore: pitch, reserved words). Back to
+image files by pixmill (PNG), ImageMagick (PNG) and nvdecompress (TGA), Pillow must read the
+same RGBA pixels from all three.
+
+Compare:
 Makes pairs of images that differ in known places (8-bit RGB and 16-bit grey PNG written by
 Pillow, half-float RGB EXR written by OpenImageIO's Python module, values up to 8), runs the three
 comparers on each pair and checks that they find the same figures: per channel the RMSE
@@ -14,7 +21,7 @@ significant digits, so they are compared to that precision.
 ImageMagick is left out for the EXR pair: the Debian build is Q16 without HDRI and clamps float
 values to 0..1 on reading, so its figures for data above 1 are not the file's.
 
-Usage: check-compare-against-peers.py PIXMILL
+Usage: check-against-peers.py PIXMILL
 """
 import math
 import os
@@ -134,7 +141,58 @@ with tempfile.TemporaryDirectory() as Work:
     CheckPair("half RGB EXR (values up to 8)", Path("af.exr"), Path("bf.exr"), "RGB", 0.01, False,
               float(AF.astype(np.float32).max()))
 
+def CheckConvert(Case, Png, Work):
+    print(Case)
+
+    def Path(Name):
+        return os.path.join(Work, Name)
+
+    Made = {
+        "pixmill": [PixmillPath, "convert", Png, Path("pixmill.dds"), "--format", "BGRA8", "--header", "d3d9"],
+        "ImageMagick": ["/usr/bin/convert", Png, "-define", "dds:compression=none", "-define", "dds:mipmaps=0",
+                        Path("ImageMagick.dds")],
+        "nvcompress": ["nvcompress", "-silent", "-rgb", "-nomips", Png, Path("nvcompress.dds")],
+    }
+    Pixels = {}
+    for Name, Arguments in Made.items():
+        Status, Text = Run(Arguments)
+        if Status != 0:
+            Failures.append("%s: %s failed: %s" % (Case, Name, Text.strip()))
+            return
+        Pixels[Name] = open(Path(Name + ".dds"), "rb").read()[128:]
+    for Name in ("ImageMagick", "nvcompress"):
+        Same = Pixels[Name] == Pixels["pixmill"]
+        print("  %-44s %s" % ("DDS pixel bytes, pixmill / " + Name, "agree" if Same else "DIFFER"))
+        if not Same:
+            Failures.append("%s: DDS pixel bytes of %s" % (Case, Name))
+
+    Back = {
+        "pixmill": ([PixmillPath, "convert", Path("pixmill.dds"), Path("back-pixmill.png")], "back-pixmill.png"),
+        "ImageMagick": (["/usr/bin/convert", Path("pixmill.dds"), Path("back-ImageMagick.png")], "back-ImageMagick.png"),
+        "nvdecompress": (["nvdecompress", Path("pixmill.dds")], "pixmill.tga"),
+    }
+    Read = {}
+    for Name, (Arguments, Output) in Back.items():
+        Status, Text = Run(Arguments)
+        if Status != 0:
+            Failures.append("%s: %s failed: %s" % (Case, Name, Text.strip()))
+            return
+        Read[Name] = np.array(Image.open(Path(Output)).convert("RGBA"))
+    Original = np.array(Image.open(Png).convert("RGBA"))
+    for Name, Pixels in Read.items():
+        Same = Pixels.shape == Original.shape and bool((Pixels == Original).all())
+        print("  %-44s %s" % ("back from DDS by " + Name + ", read by Pillow", "agree" if Same else "DIFFER"))
+        if not Same:
+            Failures.append("%s: pixels back from DDS by %s" % (Case, Name))
+
+
+with tempfile.TemporaryDirectory() as Work:
+    Rng = np.random.default_rng(11)
+    Rgba = Rng.integers(0, 256, (19, 23, 4), dtype=np.uint8)
+    Image.fromarray(Rgba, "RGBA").save(os.path.join(Work, "rgba.png"))
+    CheckConvert("8-bit RGBA PNG to DDS and back", os.path.join(Work, "rgba.png"), Work)
+
 if Failures:
-    print("pixmill compare disagrees with its peers:\n  " + "\n  ".join(Failures))
+    print("pixmill disagrees with its peers:\n  " + "\n  ".join(Failures))
     sys.exit(1)
-print("pixmill compare agrees with ImageMagick and oiiotool")
+print("pixmill compare and convert agree with ImageMagick, oiiotool and the NVIDIA texture tools")

@@ -1,7 +1,0 @@
-# pixmill compare against ImageMagick's compare and oiiotool --diff on image pairs that differ in
-# known places (Tests/Tool/check-compare-against-peers.py); the packages come from
-# .ci/packages/dds-interop.txt.
-set -euo pipefail
-cmake --preset default >/dev/null
-cmake --build --preset default -j "$PIXMILL_JOBS" --target pixmill
-/usr/bin/python3 Tests/Tool/check-compare-against-peers.py build/default/Tools/pixmill/pixmill
