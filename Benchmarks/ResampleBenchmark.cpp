@@ -81,7 +81,9 @@ void ResampleLanczos3(benchmark::State& State, bool bAllThreads)
     SetThreads(true);
 }
 
-void MipChain(benchmark::State& State, FResampleFilter Filter, bool bAllThreads)
+// bReuse: the chain goes into the vector of the last run, as the floor's copy goes into memory
+// it wrote before; otherwise every run's levels are new pages.
+void MipChain(benchmark::State& State, FResampleFilter Filter, bool bAllThreads, bool bReuse)
 {
     SetThreads(bAllThreads);
     FMipChainOptions Options;
@@ -89,6 +91,10 @@ void MipChain(benchmark::State& State, FResampleFilter Filter, bool bAllThreads)
     std::vector<FImage> Mips;
     for (auto _ : State)
     {
+        if (!bReuse)
+        {
+            Mips.clear();
+        }
         if (GenerateMipChain(SrgbSource(), false, ERawImageFormat::BGRA8, EGammaSpace::sRGB, Options, Mips) !=
             EResampleError::None)
         {
@@ -151,8 +157,9 @@ int main(int Argc, char** Argv)
             Register(std::string("Peer/") + Peer.Name + "/" + Peer.Filter + "/RGBA32F/4096to2048" + Threads, PeerHalve,
                      &Peer, bAll);
         }
-        Register("MipChain/Kaiser/BGRA8sRGB/4096" + Threads, MipChain, FResampleFilter::Kaiser(), bAll);
-        Register("MipChain/Box/BGRA8sRGB/4096" + Threads, MipChain, FResampleFilter::Box(), bAll);
+        Register("MipChain/Kaiser/BGRA8sRGB/4096" + Threads, MipChain, FResampleFilter::Kaiser(), bAll, true);
+        Register("MipChain/Box/BGRA8sRGB/4096" + Threads, MipChain, FResampleFilter::Box(), bAll, true);
+        Register("MipChain/Box/BGRA8sRGB/4096/NewPages" + Threads, MipChain, FResampleFilter::Box(), bAll, false);
         for (const FResamplePeer& Peer : PixmillBenchmark::ResamplePeers())
         {
             Register(std::string("Peer/") + Peer.Name + "/" + Peer.MipFilter + "/MipChain/BGRA8sRGB/4096" + Threads,

@@ -201,4 +201,42 @@ TEST_F(MipChainTest, FromLevel0AndFromAboveAgreeForBox)
         }
     }
 }
+
+// A vector that held a chain is filled again: its images of the right size are rewritten, the
+// others resized, the extra ones dropped; the result is what an empty vector gets. An error
+// leaves it empty.
+TEST_F(MipChainTest, VectorOfAnEarlierChainGivesTheSameChain)
+{
+    const FImage Source = MakeRandomSrgbImage(48, 32, 1, 6);
+    std::vector<FImage> Fresh;
+    ASSERT_EQ(GenerateMipChain(Source, false, ERawImageFormat::BGRA8, EGammaSpace::sRGB, BoxOptions(), Fresh),
+              EResampleError::None);
+    std::vector<FImage> Reused;
+    // Same sizes, then a longer chain of other sizes and format, then a shorter one.
+    for (const FImage& Earlier : {MakeRandomSrgbImage(48, 32, 1, 7), MakeRandomSrgbImage(4, 128, 2, 8)})
+    {
+        ASSERT_EQ(GenerateMipChain(Earlier, false, ERawImageFormat::RGBA32F, EGammaSpace::Linear, BoxOptions(), Reused),
+                  EResampleError::None);
+        ASSERT_EQ(GenerateMipChain(Earlier, false, ERawImageFormat::BGRA8, EGammaSpace::sRGB, BoxOptions(), Reused),
+                  EResampleError::None);
+        ASSERT_EQ(GenerateMipChain(Source, false, ERawImageFormat::BGRA8, EGammaSpace::sRGB, BoxOptions(), Reused),
+                  EResampleError::None);
+        ASSERT_EQ(Reused.size(), Fresh.size());
+        for (size_t Level = 0; Level < Fresh.size(); ++Level)
+        {
+            ASSERT_EQ(Reused[Level].SizeX, Fresh[Level].SizeX);
+            ASSERT_EQ(Reused[Level].SizeY, Fresh[Level].SizeY);
+            ASSERT_EQ(Reused[Level].NumSlices, Fresh[Level].NumSlices);
+            ASSERT_EQ(Reused[Level].Format, Fresh[Level].Format);
+            ASSERT_EQ(Reused[Level].RawData.Num(), Fresh[Level].RawData.Num());
+            PIXMILL_EXPECT_BYTES_EQ(Fresh[Level].RawData.GetData(), Reused[Level].RawData.GetData(),
+                                    size_t(Fresh[Level].RawData.Num()), 4)
+                << "level " << Level;
+        }
+    }
+    const FImageView Empty(nullptr, 4, 4, 1, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+    EXPECT_EQ(GenerateMipChain(Empty, false, ERawImageFormat::BGRA8, EGammaSpace::sRGB, BoxOptions(), Reused),
+              EResampleError::InvalidSource);
+    EXPECT_TRUE(Reused.empty());
+}
 } // namespace

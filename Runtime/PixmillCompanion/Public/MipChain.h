@@ -53,7 +53,8 @@ PIXMILL_COMPANION_API uint64 EstimateMipChainMemory(const FImageInfo& Level0, bo
 
 // Makes the chain from Level0. bVolume: the slices are the depth of one volume; otherwise each
 // slice (cube face, array element) has its own chain and every level keeps NumSlices. OutMips[0]
-// is Level0 converted to OutFormat and OutGammaSpace; on an error OutMips is left empty.
+// is Level0 converted to OutFormat and OutGammaSpace; on an error OutMips is left empty. Images
+// already in OutMips are reused where their sizes fit, so Level0 must not be one of them.
 PIXMILL_COMPANION_API EResampleError GenerateMipChain(const FImageView& Level0, bool bVolume,
                                                       ERawImageFormat::Type OutFormat, EGammaSpace OutGammaSpace,
                                                       const FMipChainOptions& Options, std::vector<FImage>& OutMips);

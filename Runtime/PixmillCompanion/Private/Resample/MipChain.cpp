@@ -312,7 +312,10 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
                                                                         std::vector<FImage>& OutMips)
 {
     using namespace Private;
-    OutMips.clear();
+    // The images a previous chain left are filled again where their sizes fit: their pages are
+    // already mapped, where new ones would be zeroed by the kernel first. An error leaves none.
+    std::vector<FImage> Reused;
+    Reused.swap(OutMips);
     const FImageView Level0 = NormalMapView(InLevel0, Options);
     if (!Level0.IsImageInfoValid() || Level0.SizeX < 1 || Level0.SizeY < 1 || Level0.NumSlices < 1 ||
         Level0.GetImageSizeBytes() < 0 || Level0.RawData == nullptr)
@@ -329,6 +332,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
     }
     const FResampleOptions& Resample = Options.Resample;
     const int32 NumLevels = NumLevelsWanted(Level0, bVolume, Options);
+    OutMips.swap(Reused);
     OutMips.resize(static_cast<size_t>(NumLevels));
     // Without post-processing a level is written by the pass itself: its floats straight into an
     // RGBA32F mip, or encoded band by band into a BGRA8 sRGB one.
