@@ -22,16 +22,17 @@ class ToolMemoryTest : public FToolTest
 };
 
 // convert Gradient.dds (21992 bytes: 148 of headers, 64 x 64 BGRA8 sRGB with 7 mips, 5461
-// pixels) to RGBA32F: the input, and an output of 148 + 16 x 5461 bytes; BGRA8 to RGBA32F is one
-// pass, without a temporary. 109516 bytes, 106.9 KiB.
+// pixels) to RGBA32F: the input, and the buffer that mip 0 is converted into, 16 x 4096 bytes
+// (the output file goes out through write(2)); BGRA8 to RGBA32F is one pass, without a
+// temporary. 87528 bytes, 85.4 KiB.
 TEST_F(ToolMemoryTest, WorkBeyondTheBudgetIsRefusedWithOneLine)
 {
     const std::string Input = SamplePath("Gradient.dds");
     ExpectOneProblemLine(
-        RunTool({"convert", Input, Scratch("out.dds"), "--format", "RGBA32F", "--max-memory", "100K"}), Input,
-        "needs about 106.9 KiB of memory, more than the budget of 100.0 KiB; --max-memory SIZE allows more");
+        RunTool({"convert", Input, Scratch("out.dds"), "--format", "RGBA32F", "--max-memory", "80K"}), Input,
+        "needs about 85.4 KiB of memory, more than the budget of 80.0 KiB; --max-memory SIZE allows more");
     const FRunResult Fits =
-        RunTool({"convert", Input, Scratch("out.dds"), "--format", "RGBA32F", "--max-memory", "107K"});
+        RunTool({"convert", Input, Scratch("out.dds"), "--format", "RGBA32F", "--max-memory", "86K"});
     EXPECT_EQ(Fits.ExitCode, 0) << Fits.Stderr;
     ASSERT_EQ(unlink(Scratch("out.dds").c_str()), 0);
     // 100000 x 100000 is refused by the default budget, a share of the machine's memory, before
