@@ -132,7 +132,7 @@ void Register(const std::string& Name, auto Function, auto... Arguments)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(0.5)
-        ->Repetitions(3)
+        ->Repetitions(5)
         ->ReportAggregatesOnly(true);
 }
 } // namespace

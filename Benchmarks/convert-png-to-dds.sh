@@ -4,7 +4,8 @@
 # (medians and ranges over RUNS runs after a warm-up). The outputs are then checked to hold the same
 # pixels, and to hold the PNG's values ('pixmill compare --as-stored': the legacy header has no sRGB
 # form, so every writer labels the sRGB bytes B8G8R8A8_UNORM). Prints the machine's load before and
-# after.
+# after. "pixmill-auto" is the plain 'pixmill convert big.png big.dds', which keeps sRGB in an
+# extension header: the same pixel bytes behind a 148-byte header.
 #
 #   bash Benchmarks/convert-png-to-dds.sh [PIXMILL] [RUNS]
 #
@@ -41,6 +42,7 @@ fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 hyperfine --warmup 1 --runs "$Runs" --export-json times.json \
   -n pixmill "$Pixmill convert big.png pixmill.dds --format BGRA8 --header d3d9" \
+  -n pixmill-auto "$Pixmill convert big.png pixmill-auto.dds" \
   -n imagemagick "/usr/bin/convert big.png -define dds:compression=none -define dds:mipmaps=0 imagemagick.dds" \
   -n nvcompress "nvcompress -silent -rgb -nomips big.png nvcompress.dds"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

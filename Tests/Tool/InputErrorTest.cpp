@@ -34,8 +34,20 @@ std::vector<FBadFileCase> BadFileCases()
         {"WrongMagic", NotADDSBytes(), "not a DDS file (NotADDS)"},
         {"PixelsMissing", BuildDDS(LegacyHeader(2, 2, 1, BGRA8Masks), std::vector<uint8_t>(15, 0)),
          "the file is truncated (TruncatedData): Error reading texture data."},
+        // What the headers hold follows the library's reason, so that a person can see why.
         {"UnknownFourCC", BuildDDS(LegacyHeader(4, 4, 1, LegacyFourCC(FourCCValue("ABCD"))), std::vector<uint8_t>(64)),
-         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN)"},
+         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN); legacy pixel format: flags 0x4, "
+         "FourCC 'ABCD' (0x44434241), 0 bits, masks R 0x0 G 0x0 B 0x0 A 0x0"},
+        {"UnknownMaskLayout",
+         BuildDDS(LegacyHeader(4, 4, 1, LegacyMasks(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)), std::vector<uint8_t>(48)),
+         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN); legacy pixel format: flags 0x40, "
+         "FourCC none (0x0), 24 bits, masks R 0xFF G 0xFF00 B 0xFF0000 A 0xFF000000"},
+        {"FormatCodeAboveTwoToThe31", BuildDDS(ExtensionHeader(0xFFFFFFFF, 4, 4, 1), std::vector<uint8_t>(64)),
+         "Unsupported format -1 (UNKNOWN); extension header: DXGI format 4294967295 (-1 as a signed number), resource "
+         "dimension 3, misc flags 0x0, array size 1"},
+        {"HugeArraySize", BuildDDS(ExtensionHeader(87, 4, 4, 1, 0xFFFFFFFF), std::vector<uint8_t>(64)),
+         "ArraySize 4294967295x of DDS exceed maximum of 1048575.; extension header: DXGI format 87, resource dimension 3, "
+         "misc flags 0x0, array size 4294967295"},
         {"TooManyMips", BuildDDS(LegacyHeader(4, 4, 4, BGRA8Masks), std::vector<uint8_t>(64 + 16 + 4 + 4)),
          "invalid mip count (InvalidMipCount): Invalid mipmap count of 4 for 4x4x1 image."},
         {"NonSquareCube", BuildDDS(ExtensionHeader(87, 4, 2, 1, 1, 0x4), std::vector<uint8_t>(32 * 6)),

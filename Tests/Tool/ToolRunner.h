@@ -14,7 +14,9 @@ struct FRunResult
     int ExitCode = -1; // the exit status, or 128 + signal number
     std::string Stdout;
     std::string Stderr;
-    long PeakResidentKiB = 0; // the child's peak resident set (getrusage of the child)
+    // The child's peak resident set from wait4. Spawned from this process, the child inherits
+    // the test's own high-water mark across exec, so this is an upper bound of the tool's peak.
+    long PeakResidentKiB = 0;
 };
 
 enum class EStderrKind

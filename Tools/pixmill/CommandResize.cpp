@@ -41,9 +41,9 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
            ParseNumber(Text.substr(Cross + 1), MaxSide, OutHeight) && OutWidth > 0 && OutHeight > 0;
 }
 
-// Input, output file (or one element's buffer for a stream), the copy of a source mip that needs
-// fixing, and what the resampler holds at once for one slice: the source in linear float, the
-// float result and the result in the output format.
+// Input, the copy of a source mip that needs fixing, and what resampling holds at once: the
+// resized element and, for the library's bilinear resize of one slice, the source in linear
+// float, the float result and the slice in the output format.
 bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter,
                     const FDDSInput& In, uint32_t Width, uint32_t Height)
 {
@@ -51,11 +51,9 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     const FMipImageSource Source = PredictMipImageSource(Header);
     const FOutputChoice Choice = ResolveOutputChoice(Request, Source);
     const FDDSMip& Largest = In.Mips.front();
-    const uint64_t ElementBytes = ImageBytes(Width, Height, Header.Depth, Choice.Format);
-    const uint64_t OutputBytes = MultiplySaturating(ElementBytes, Header.ArraySize) + 148;
+    // The output is written with write(2) from the resized element: its file's pages never count.
     FMemoryEstimate Estimate;
     Estimate.Add(In.DescribedSize());
-    Estimate.Add(Pair.Output == "-" ? ElementBytes : OutputBytes);
     if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(Header, Source))
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
@@ -77,7 +75,9 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     {
         Estimate.Add(ImageBytes(Width, Height, 1, ERawImageFormat::RGBA32F));
     }
+    // One slice from the library, and the element it is copied into.
     Estimate.Add(ImageBytes(Width, Height, 1, Choice.Format));
+    Estimate.Add(ImageBytes(Width, Height, Header.Depth, Choice.Format));
     return CheckMemoryEstimate(Pair.Input, Estimate);
 }
 

@@ -6,8 +6,8 @@
 
 namespace Pixmill::Tool
 {
-// Input, output (the file, or one mip's buffer for a stream; for a one-image container the
-// converted image and its encoding), and for the largest mip the copy of a source that needs
-// fixing and the conversion's temporary. Reports and returns false over the budget.
+// Input, the output's band buffer (for a one-image container the converted image and its
+// encoding), and for the largest mip the copy of a source that needs fixing and the
+// conversion's temporary. Reports and returns false over the budget.
 bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In);
 } // namespace Pixmill::Tool

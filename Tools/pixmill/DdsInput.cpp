@@ -75,9 +75,12 @@ std::string DescribeRawHeader(const uint8_t* Data, uint64_t Size)
         const uint32_t Dimension = ReadU32(Data, 132);
         const uint32_t MiscFlags = ReadU32(Data, 136);
         const uint32_t ArraySize = ReadU32(Data, 140);
-        return "extension header: DXGI format " + std::to_string(Format) + " (as signed " +
-               std::to_string(static_cast<int32_t>(Format)) + "), resource dimension " + std::to_string(Dimension) +
-               ", misc flags " + Hex(MiscFlags) + ", array size " + std::to_string(ArraySize) +
+        // The library prints codes signed; a person needs the stored number beside it.
+        const std::string Signed =
+            Format >= 0x80000000u ? " (" + std::to_string(static_cast<int32_t>(Format)) + " as a signed number)" : "";
+        return "extension header: DXGI format " + std::to_string(Format) + Signed + ", resource dimension " +
+               std::to_string(Dimension) + ", misc flags " + Hex(MiscFlags) + ", array size " +
+               std::to_string(ArraySize) +
                ((MiscFlags & 0x4) != 0 ? " cubes (" + std::to_string(static_cast<uint64_t>(ArraySize) * 6) + " faces)"
                                        : "");
     }

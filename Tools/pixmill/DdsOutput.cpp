@@ -1,10 +1,13 @@
 // Headers through the library's writer, pixels straight into the output.
 #include "DdsOutput.h"
 
+#include "BandedCopy.h"
 #include "DDSLayout.h"
-#include "FormatNames.h"
 #include "Diagnostics.h"
+#include "FormatNames.h"
 #include "LegacyDdsOutput.h"
+
+#include <algorithm>
 
 namespace Pixmill::Tool
 {
@@ -48,7 +51,7 @@ uint64_t DDSOutputFileSize(int32 Dimension, uint32 Width, uint32 Height, uint32 
 
 bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth,
                       uint32 MipCount, uint32 ArraySize, EDXGIFormat Format, uint32 Flags, EDDSFormatVersion Version,
-                      bool bMipsInMemory, const Pixmill::Companion::FDDSLegacyBlock* Kept)
+                      bool bMapOutput, const Pixmill::Companion::FDDSLegacyBlock* Kept)
 {
     Path = InPath == "-" ? std::string("standard output") : InPath;
     const FDDSFilePtr Header =
@@ -63,8 +66,7 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
         return false;
     }
     FLibraryLogCapture Capture;
-    const EDDSError Error =
-        Version == LegacyCompatibleHeader ? EDDSError::Ok : Header->WriteDDS(HeaderData, Version);
+    const EDDSError Error = Version == LegacyCompatibleHeader ? EDDSError::Ok : Header->WriteDDS(HeaderData, Version);
     const std::string LibraryMessage = Capture.FinishWithLastMessage();
     if (Error != EDDSError::Ok)
     {
@@ -80,7 +82,7 @@ bool FDDSOutput::Open(const std::string& InPath, int32 Dimension, uint32 Width, 
     }
     HeaderBytes = static_cast<uint64_t>(HeaderData.Num());
     std::string Reason;
-    if (!Output.Open(InPath, HeaderBytes + PixelBytes, Reason, !bMipsInMemory) ||
+    if (!Output.Open(InPath, HeaderBytes + PixelBytes, Reason, bMapOutput) ||
         !Output.Write(HeaderData.GetData(), HeaderBytes))
     {
         if (Reason.empty())
@@ -110,6 +112,34 @@ bool FDDSOutput::NextMip(ERawImageFormat::Type Format, EGammaSpace GammaSpace, F
     return true;
 }
 
+bool FDDSOutput::ConvertMip(const FImageView& Source, ERawImageFormat::Type Format, EGammaSpace GammaSpace)
+{
+    if (NextIndex >= Mips.size() || Source.GetNumPixels() != static_cast<int64>(Mips[NextIndex].Width) *
+                                                                 Mips[NextIndex].Height * Mips[NextIndex].Depth)
+    {
+        return false;
+    }
+    ++NextIndex;
+    const int64_t NumRows = static_cast<int64_t>(Source.SizeY) * Source.NumSlices;
+    const int64_t RowsPerBand = std::max<int64_t>(1, PixelsPerBand / std::max(1, Source.SizeX));
+    const int64_t SourceRowBytes =
+        static_cast<int64_t>(Source.SizeX) * ERawImageFormat::GetBytesPerPixel(Source.Format);
+    const int64_t DestRowBytes = static_cast<int64_t>(Source.SizeX) * ERawImageFormat::GetBytesPerPixel(Format);
+    for (int64_t Row = 0; Row < NumRows; Row += RowsPerBand)
+    {
+        const int32 Rows = static_cast<int32>(std::min(RowsPerBand, NumRows - Row));
+        uint8_t* Target = Output.Reserve(static_cast<uint64_t>(Rows * DestRowBytes));
+        if (Target == nullptr)
+        {
+            return false; // Finish reports why
+        }
+        const FImageView SourceBand(static_cast<uint8*>(Source.RawData) + Row * SourceRowBytes, Source.SizeX, Rows, 1,
+                                    Source.Format, Source.GammaSpace);
+        FPixmill::CopyImage(SourceBand, FImageView(Target, Source.SizeX, Rows, 1, Format, GammaSpace));
+    }
+    return true;
+}
+
 bool FDDSOutput::WriteMip(const FImageView& Image)
 {
     if (NextIndex >= Mips.size() || Image.GetImageSizeBytes() != Mips[NextIndex].DataSize)
@@ -121,6 +151,10 @@ bool FDDSOutput::WriteMip(const FImageView& Image)
 
 bool FDDSOutput::Finish()
 {
+    if (NextIndex < Mips.size())
+    {
+        return false; // a mip is missing: the file is abandoned, never put in place half written
+    }
     std::string Reason;
     if (!Output.Finish(Reason))
     {

@@ -16,12 +16,15 @@ public:
     // Validates the shape (the library's messages, naming Path), writes the headers of the asked
     // variant and opens the output for all of its bytes. Reports and returns false on failure;
     // notes that a d3d9 header cannot record sRGB.
-    // bMipsInMemory says the mips will come whole through WriteMip, so the file is not mapped.
+    // With bMapOutput a regular output is mapped, so that NextMip hands out the mips' places in
+    // it; without, every byte goes through write(2) (WriteMip from where the mip is, ConvertMip
+    // from a small band buffer), which measured faster for both and keeps the output's pages out
+    // of the process.
     // With LegacyCompatibleHeader (LegacyDdsOutput.h) the companion's legacy-compatible writer
     // makes the headers, with Kept's pixel format and faces where they still describe the file.
     bool Open(const std::string& Path, int32 Dimension, uint32 Width, uint32 Height, uint32 Depth, uint32 MipCount,
               uint32 ArraySize, Orv::DDS::EDXGIFormat Format, uint32 Flags, Orv::DDS::EDDSFormatVersion Version,
-              bool bMipsInMemory = false, const Pixmill::Companion::FDDSLegacyBlock* Kept = nullptr);
+              bool bMapOutput = false, const Pixmill::Companion::FDDSLegacyBlock* Kept = nullptr);
 
     // The mips' sizes in file order (what CreateEmpty lays out).
     const std::vector<Orv::DDS::FDDSMip>& GetMips() const { return Mips; }
@@ -34,7 +37,13 @@ public:
     // Writes the next mip from an image that already holds its bytes; false for one of another size.
     bool WriteMip(const FImageView& Image);
 
-    // Writes what remains and puts the file in place; reports (naming Path) on failure.
+    // Converts Source (of the next mip's size) into the output format and writes it, a band of
+    // rows at a time (BandedCopy.h): each band is converted where it will be stored, inside the
+    // mapped file or in a small buffer that write(2) hands to the file.
+    bool ConvertMip(const FImageView& Source, ERawImageFormat::Type Format, EGammaSpace GammaSpace);
+
+    // Writes what remains and puts the file in place; reports (naming Path) on failure. Before
+    // every mip has been given it puts nothing in place (the caller has reported why it stopped).
     bool Finish();
 
 private:

@@ -27,10 +27,4 @@ bool ContainerFromExtension(const std::string& Path, EContainer& OutContainer);
 // The container of a file's bytes: by its signature where the format has one, else by the name's
 // extension (whose reader then says what is wrong with bytes that do not fit), else DDS.
 EContainer IdentifyContainer(const uint8_t* Data, size_t Size, const std::string& Path);
-
-// Every container but DDS holds one two-dimensional image.
-inline bool HoldsOneImage(EContainer Container)
-{
-    return Container != EContainer::DDS;
-}
 } // namespace Pixmill::Tool

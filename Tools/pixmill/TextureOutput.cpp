@@ -192,13 +192,12 @@ bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, co
     {
         return false;
     }
-    // Images already in the output format are written from where they are; the others are
-    // converted straight into a mapping of the output.
-    const bool bWrittenAsTheyAre = Source.Format == Choice.Format && Source.GammaSpace == Choice.GammaSpace;
+    // Images already in the output format are written from where they are, the others converted
+    // a band at a time (Add): all through write(2), without a mapping of the output.
     DDSOutput = std::make_unique<FDDSOutput>();
     return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
                            Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
-                           Options.Request.Header, bWrittenAsTheyAre, &Shape.Legacy);
+                           Options.Request.Header, false, &Shape.Legacy);
 }
 
 bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
@@ -210,7 +209,6 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
 {
     if (Container == EContainer::DDS)
     {
-        FImageView Target;
         if (Element * Shape.NumMips + Mip != NumAdded++)
         {
             ReportProblem(Path, "internal error: mips given out of file order");
@@ -225,12 +223,11 @@ bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
             }
             return true;
         }
-        if (!DDSOutput->NextMip(Choice.Format, Choice.GammaSpace, Target))
+        if (!DDSOutput->ConvertMip(Image, Choice.Format, Choice.GammaSpace))
         {
-            DDSOutput->Finish();
+            DDSOutput->Finish(); // reports why the write failed, and leaves no file
             return false;
         }
-        FPixmill::CopyImage(Image, Target);
         return true;
     }
     FImageView Output = Image;

@@ -9,8 +9,8 @@
 //        grey+alpha, grey+tRNS, RGB, RGBA,     BGRA8, gamma from the file (default sRGB)
 //        palette (with tRNS), 1-8 bit
 //        16-bit grey, linear or unlabelled     G16, Linear
-//        16-bit with alpha or colour, linear   RGBA16, Linear
-//          or unlabelled
+//        16-bit with alpha, tRNS or colour,    RGBA16, Linear
+//          linear or unlabelled
 //        16-bit labelled sRGB, gamma 1/2.2 or  RGBA32F, Linear, decoded with the file's curve
 //          another power                         (no 16-bit raw format carries a gamma; noted)
 //        8-bit labelled with a power other     RGBA32F, Linear, decoded with that power (noted)
@@ -25,14 +25,17 @@
 //        float R                               R32F, Linear
 //        half RGB, RGBA, Y, YA                 RGBA16F, Linear (Y copied to R, G and B)
 //        float or mixed RGB, RGBA, Y, YA       RGBA32F, Linear
-//        uint channels                         RGBA32F, Linear (exact below 2^24; noted otherwise)
+//        uint channels                         RGBA32F, Linear (exact below 2^24; noted)
+//        (the display window; outside the data window black, with alpha 0, or 1 without an alpha
+//        channel; the first part only, the others named in FImageFileInfo::OtherParts)
 //   DDS  mip 0 of element 0 (all slices of a volume), in the raw format that holds its DXGI
 //        format (DDSMipImages.h)
 //
 // A missing alpha channel reads as opaque. The encoding a file states wins over the default:
-// PNG's sRGB chunk, then an ICC profile (taken as sRGB, noted), then gAMA; cHRM and EXR
-// chromaticities are reported in the file information, pixels are never converted between
-// primaries.
+// PNG's sRGB chunk, then an ICC profile (taken as sRGB, noted), then gAMA (45454 to 45456: Pow22,
+// 100000: Linear). cHRM and EXR chromaticities are reported in the file information and noted when
+// they are not sRGB's; pixels are never converted between primaries. Narrow fields (TGA's and
+// BMP's 5- and 6-bit channels, PNG's 1- to 4-bit grey) widen by repeating their bits.
 #pragma once
 
 #include "CompanionApi.h"
@@ -155,6 +158,15 @@ struct FImageWriteOptions
 // The raw format and gamma space WriteImage stores an image of Format and Gamma in, for
 // Container; WriteImage converts into it first when it differs. False when the container cannot
 // be written (BMP, Unknown).
+//   PNG  G8, BGRA8 in their gamma (sRGB chunk; gAMA 45455 for Pow22, 100000 for Linear), as grey,
+//        RGB (every alpha 255) or RGBA; G16, RGBA16 as 16-bit with gAMA 100000; others RGBA16
+//   JPEG G8 as grey, others BGRA8 (alpha dropped), quality FImageWriteOptions::JpegQuality, 4:4:4
+//   TGA  G8 as 8-bit grey, others BGRA8 as 24 or 32 bits, uncompressed, top-left origin; sRGB
+//   HDR  BGRE8, run-length encoded where the width allows (8 to 32767); flat otherwise, where a
+//        pixel of mantissas (1, 1, 1) would read as a repeat marker and is written normalised
+//        (same value, other bytes)
+//   EXR  RGBA16F, R16F, R32F as they are (RGB without an all-ones alpha, R alone), others RGBA32F
+//   DDS  everything as it is but BGRE8 (as RGBA32F) and G8 with a gamma (as BGRA8)
 PIXMILL_COMPANION_API bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGammaSpace Gamma,
                                         ERawImageFormat::Type& OutFormat, EGammaSpace& OutGamma);
 // True when writing an image of Format and Gamma to Container and reading it back gives the same

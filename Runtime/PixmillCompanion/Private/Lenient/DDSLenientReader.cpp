@@ -277,19 +277,26 @@ FDDSLegacyBlock LegacyBlockOf(const FHeaders& Headers)
     return Block;
 }
 
-// Copies mip m of element e of every kept record from where the file's own layout put it.
-void CopyMips(const uint8* InData, int64 DataStart, const FDDSMipChainLayout& Layout, FDDSFile& File)
+// Copies mip m of element e of every kept record from where the file's own layout put it. False,
+// copying nothing more, should a record's size differ from the layout's (the file's bytes were
+// checked against the layout).
+bool CopyMips(const uint8* InData, int64 DataStart, const FDDSMipChainLayout& Layout, FDDSFile& File)
 {
     for (uint32 Element = 0; Element < File.ArraySize; ++Element)
     {
         for (uint32 Level = 0; Level < File.MipCount; ++Level)
         {
             FDDSMip& Mip = File.Mips[static_cast<int32>(Element * File.MipCount + Level)];
+            if (Mip.DataSize != Layout.LevelOffsets[Level + 1] - Layout.LevelOffsets[Level])
+            {
+                return false;
+            }
             const int64 From =
                 DataStart + static_cast<int64>(Element) * Layout.ElementSize + Layout.LevelOffsets[Level];
             std::memcpy(Mip.Data, InData + From, static_cast<size_t>(Mip.DataSize));
         }
     }
+    return true;
 }
 } // namespace
 
@@ -346,6 +353,13 @@ FDDSLenientRead ReadLeniently(const uint8* InData, int64 InDataSize, int64 InFil
     bool bCube = (Flags & DDSFlagCubemap) != 0;
     const FDDSMipChainLayout Layout = LayOutMipChain(*Shape);
     const int64 Available = InFileSize - Headers.DataStart;
+    if (Layout.ElementSize <= 0)
+    {
+        // Validation accepts only formats with a layout; this would be a catalogue change.
+        Result.Error = EDDSError::UnsupportedFormat;
+        Result.Problem = "format " + Num(static_cast<uint32>(Shape->DXGIFormat)) + " has no known layout";
+        return Result;
+    }
     if (bCube)
     {
         Result.Legacy.CubeFaces = DDSCAPS2_FACEBITS;
@@ -440,9 +454,12 @@ FDDSLenientRead ReadLeniently(const uint8* InData, int64 InDataSize, int64 InFil
     {
         Result.File->Mips.Empty();
     }
-    else if (Result.File != nullptr)
+    else if (Result.File != nullptr && !CopyMips(InData, Headers.DataStart, Layout, *Result.File))
     {
-        CopyMips(InData, Headers.DataStart, Layout, *Result.File);
+        Result.File.reset();
+        Result.Error = EDDSError::UnsupportedFormat;
+        Result.Problem =
+            "the mip sizes of format " + Num(static_cast<uint32>(Shape->DXGIFormat)) + " differ from its known layout";
     }
     return Result;
 }

@@ -3,6 +3,7 @@
 // colour still weighted by alpha, so nothing is quantised or post-processed twice.
 #include "MipChain.h"
 
+#include "MipChainBox.h"
 #include "ResamplePasses.h"
 
 #include <algorithm>
@@ -329,7 +330,31 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
     const FResampleOptions& Resample = Options.Resample;
     const int32 NumLevels = NumLevelsWanted(Level0, bVolume, Options);
     OutMips.resize(static_cast<size_t>(NumLevels));
-    Level0.CopyTo(OutMips[0], OutFormat, OutGammaSpace);
+    // Without post-processing a level is written by the pass itself: its floats straight into an
+    // RGBA32F mip, or encoded band by band into a BGRA8 sRGB one.
+    const bool bPostProcess = Resample.Alpha == EResampleAlpha::Weighted || Resample.bSeparateAlphaFilter ||
+                              Options.NormalMap != ENormalMapEncoding::None || Options.bPreserveAlphaCoverage;
+    const bool bFloatOut = OutFormat == ERawImageFormat::RGBA32F;
+    const bool bSrgb8Out = OutFormat == ERawImageFormat::BGRA8 && OutGammaSpace == EGammaSpace::sRGB;
+
+    // A box chain from the level above halves 2 x 2 blocks while the sides are even, level 0
+    // copied on the way when it is already in the wanted format.
+    const int32 LastHalved = Resample.Filter.Kind == EResampleFilterKind::Box &&
+                                     Options.Source == EMipSource::PreviousLevel && !bPostProcess &&
+                                     (bFloatOut || bSrgb8Out) && (!bVolume || Level0.NumSlices == 1) &&
+                                     CanPassRead(Level0) && IsMipHalvingEnabled()
+                                 ? LastHalvingLevel(Level0, NumLevels)
+                                 : 0;
+    const bool bCopyWhileHalving =
+        LastHalved > 0 && Level0.Format == OutFormat && Level0.GammaSpace == OutGammaSpace;
+    if (bCopyWhileHalving)
+    {
+        OutMips[0].Init(Level0.SizeX, Level0.SizeY, Level0.NumSlices, OutFormat, OutGammaSpace);
+    }
+    else
+    {
+        Level0.CopyTo(OutMips[0], OutFormat, OutGammaSpace);
+    }
 
     FImage Float0Storage;
     const FImageView Float0 = ReadableLevel0(Level0, Float0Storage);
@@ -350,19 +375,19 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
         }
     }
 
-    // Without post-processing a level is written by the pass itself: its floats straight into an
-    // RGBA32F mip, or encoded band by band into a BGRA8 sRGB one.
-    const bool bPostProcess = Resample.Alpha == EResampleAlpha::Weighted || Resample.bSeparateAlphaFilter ||
-                              Options.NormalMap != ENormalMapEncoding::None || Options.bPreserveAlphaCoverage;
-    const bool bFloatOut = OutFormat == ERawImageFormat::RGBA32F;
-    const bool bSrgb8Out = OutFormat == ERawImageFormat::BGRA8 && OutGammaSpace == EGammaSpace::sRGB;
-
     // What the next level is filtered from, per chain (colour, and alpha with its own filter).
     FFloatBuffer AboveStorage[2];
     const float* Above[2] = {nullptr, nullptr};
     FLevelSize AboveSize = LevelSize(Level0, bVolume, 0);
+    if (LastHalved > 0)
+    {
+        MakeHalvedLevels(Level0, LastHalved, OutFormat, OutGammaSpace, bCopyWhileHalving, OutMips,
+                         LastHalved + 1 < NumLevels ? &AboveStorage[0] : nullptr);
+        Above[0] = AboveStorage[0].GetData();
+        AboveSize = LevelSize(Level0, bVolume, LastHalved);
+    }
     const int32 NumChains = Resample.bSeparateAlphaFilter ? 2 : 1;
-    for (int32 Level = 1; Level < NumLevels; ++Level)
+    for (int32 Level = LastHalved + 1; Level < NumLevels; ++Level)
     {
         const FLevelSize Size = LevelSize(Level0, bVolume, Level);
         FImage& Mip = OutMips[static_cast<size_t>(Level)];

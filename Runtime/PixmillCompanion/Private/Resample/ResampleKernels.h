@@ -19,6 +19,12 @@ struct FResampleKernels
     // Count BGRA8 sRGB pixels to linear R, G, B, A floats: the host's table for colour, alpha
     // times 1/255 in single precision (the library's decode).
     void (*DecodeSrgb8)(const FColor* Pixels, int64 Count, float* Out);
+    // Out pixel x < NumOut = the 2 x 2 box of pixels 2x and 2x + 1 of rows Top and Bottom, as
+    // SumRows then SumPixels give it with two taps of 1/2: column = 1/2 Top + 1/2 Bottom, then
+    // 1/2 left column + 1/2 right column.
+    void (*HalveRows)(const float* Top, const float* Bottom, int64 NumOut, float* Out);
+    // The same from BGRA8 sRGB rows, decoded as DecodeSrgb8 decodes them.
+    void (*HalveRowsSrgb8)(const FColor* Top, const FColor* Bottom, int64 NumOut, float* Out);
 };
 
 namespace Scalar
@@ -27,6 +33,8 @@ void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, floa
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                float* Out);
 void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out);
+void HalveRows(const float* Top, const float* Bottom, int64 NumOut, float* Out);
+void HalveRowsSrgb8(const FColor* Top, const FColor* Bottom, int64 NumOut, float* Out);
 } // namespace Scalar
 
 #if PIXMILL_WITH_SIMD
@@ -36,6 +44,8 @@ void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, floa
 void SumPixels(const float* Source, const int32* Start, const int32* Index, const float* Weight, int32 NumOut,
                float* Out);
 void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out);
+void HalveRows(const float* Top, const float* Bottom, int64 NumOut, float* Out);
+void HalveRowsSrgb8(const FColor* Top, const FColor* Bottom, int64 NumOut, float* Out);
 } // namespace Avx2
 #endif
 

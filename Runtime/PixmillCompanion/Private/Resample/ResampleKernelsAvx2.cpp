@@ -6,6 +6,34 @@
 
 namespace Pixmill::Companion::Private::Avx2
 {
+namespace
+{
+// Pixels 0 and 1 (ints, R G B A order) of Bytes' first eight bytes: the table's colour, alpha
+// times 1/255.
+__m256 DecodeTwo(__m128i Bytes)
+{
+    const __m256i Codes = _mm256_shuffle_epi32(_mm256_cvtepu8_epi32(Bytes), _MM_SHUFFLE(3, 0, 1, 2));
+    const __m256 Colour = _mm256_i32gather_ps(FLinearColor::sRGBToLinearTable, Codes, 4);
+    const __m256 Alpha = _mm256_mul_ps(_mm256_cvtepi32_ps(Codes), _mm256_set1_ps(1.0f / 255.0f));
+    return _mm256_blend_ps(Colour, Alpha, 0x88);
+}
+
+// Two output pixels from source pixels 0-1 and 2-3 of each row: the columns, then the halves
+// regrouped into (column 0, column 2) and (column 1, column 3) and averaged.
+__m256 HalveFour(__m256 Top01, __m256 Top23, __m256 Bottom01, __m256 Bottom23)
+{
+    const __m256 Half = _mm256_set1_ps(0.5f);
+    const __m256 Column01 = _mm256_add_ps(_mm256_mul_ps(Half, Top01), _mm256_mul_ps(Half, Bottom01));
+    const __m256 Column23 = _mm256_add_ps(_mm256_mul_ps(Half, Top23), _mm256_mul_ps(Half, Bottom23));
+    const __m256 Left = _mm256_permute2f128_ps(Column01, Column23, 0x20);
+    const __m256 Right = _mm256_permute2f128_ps(Column01, Column23, 0x31);
+    return _mm256_add_ps(_mm256_mul_ps(Half, Left), _mm256_mul_ps(Half, Right));
+}
+} // namespace
+} // namespace Pixmill::Companion::Private::Avx2
+
+namespace Pixmill::Companion::Private::Avx2
+{
 void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End)
 {
     // Four registers of sums per step keep the loads of one tap row sequential.
@@ -112,5 +140,31 @@ void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out)
         _mm256_storeu_ps(Out + X * 4, _mm256_blend_ps(Colour, Alpha, 0x88));
     }
     Scalar::DecodeSrgb8(Pixels + X, Count - X, Out + X * 4);
+}
+
+void HalveRows(const float* Top, const float* Bottom, int64 NumOut, float* Out)
+{
+    int64 X = 0;
+    for (; X + 2 <= NumOut; X += 2)
+    {
+        const float* T = Top + X * 8;
+        const float* B = Bottom + X * 8;
+        _mm256_storeu_ps(Out + X * 4, HalveFour(_mm256_loadu_ps(T), _mm256_loadu_ps(T + 8), _mm256_loadu_ps(B),
+                                                _mm256_loadu_ps(B + 8)));
+    }
+    Scalar::HalveRows(Top + X * 8, Bottom + X * 8, NumOut - X, Out + X * 4);
+}
+
+void HalveRowsSrgb8(const FColor* Top, const FColor* Bottom, int64 NumOut, float* Out)
+{
+    int64 X = 0;
+    for (; X + 2 <= NumOut; X += 2)
+    {
+        const __m128i T = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Top + X * 2));
+        const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bottom + X * 2));
+        _mm256_storeu_ps(Out + X * 4, HalveFour(DecodeTwo(T), DecodeTwo(_mm_unpackhi_epi64(T, T)), DecodeTwo(B),
+                                                DecodeTwo(_mm_unpackhi_epi64(B, B))));
+    }
+    Scalar::HalveRowsSrgb8(Top + X * 2, Bottom + X * 2, NumOut - X, Out + X * 4);
 }
 } // namespace Pixmill::Companion::Private::Avx2

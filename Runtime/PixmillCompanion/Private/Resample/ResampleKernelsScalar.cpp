@@ -3,6 +3,24 @@
 
 namespace Pixmill::Companion::Private::Scalar
 {
+namespace
+{
+// One output pixel from the two pixels (eight floats) of Top and of Bottom it covers.
+void HalvePixel(const float* Top, const float* Bottom, float* Out)
+{
+    constexpr float Half = 0.5f;
+    for (int32 Channel = 0; Channel < 4; ++Channel)
+    {
+        const float Left = Half * Top[Channel] + Half * Bottom[Channel];
+        const float Right = Half * Top[Channel + 4] + Half * Bottom[Channel + 4];
+        Out[Channel] = Half * Left + Half * Right;
+    }
+}
+} // namespace
+} // namespace Pixmill::Companion::Private::Scalar
+
+namespace Pixmill::Companion::Private::Scalar
+{
 void SumRows(const float* const* Rows, const float* Weights, int32 NumTaps, float* Out, int64 Begin, int64 End)
 {
     for (int64 Index = Begin; Index < End; ++Index)
@@ -50,6 +68,26 @@ void DecodeSrgb8(const FColor* Pixels, int64 Count, float* Out)
         Out[X * 4 + 1] = Table[Pixels[X].G];
         Out[X * 4 + 2] = Table[Pixels[X].B];
         Out[X * 4 + 3] = static_cast<float>(Pixels[X].A) * Inv255;
+    }
+}
+
+void HalveRows(const float* Top, const float* Bottom, int64 NumOut, float* Out)
+{
+    for (int64 X = 0; X < NumOut; ++X)
+    {
+        HalvePixel(Top + X * 8, Bottom + X * 8, Out + X * 4);
+    }
+}
+
+void HalveRowsSrgb8(const FColor* Top, const FColor* Bottom, int64 NumOut, float* Out)
+{
+    for (int64 X = 0; X < NumOut; ++X)
+    {
+        float TopFloats[8];
+        float BottomFloats[8];
+        DecodeSrgb8(Top + X * 2, 2, TopFloats);
+        DecodeSrgb8(Bottom + X * 2, 2, BottomFloats);
+        HalvePixel(TopFloats, BottomFloats, Out + X * 4);
     }
 }
 } // namespace Pixmill::Companion::Private::Scalar

@@ -1,0 +1,133 @@
+// Work is judged against the memory budget before anything large is allocated: refused with
+// one line naming the estimate and the budget, and the estimate is close to the peak measured.
+#include "DdsBytes.h"
+#include "HostFixture.h"
+#include "ToolRunner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace PixmillToolTest
+{
+namespace
+{
+constexpr uint32_t RGBA32F = 2;
+constexpr uint32_t RGBA16F = 10;
+constexpr uint32_t BGRA8 = 87;
+constexpr uint32_t BGRA8SRGB = 91;
+
+class ToolMemoryTest : public FToolTest
+{
+};
+
+// convert Gradient.dds (21992 bytes: 148 of headers, 64 x 64 BGRA8 sRGB with 7 mips, 5461
+// pixels) to RGBA32F: the input, and the buffer that mip 0 is converted into, 16 x 4096 bytes
+// (the output file goes out through write(2)); BGRA8 to RGBA32F is one pass, without a
+// temporary. 87528 bytes, 85.4 KiB.
+TEST_F(ToolMemoryTest, WorkBeyondTheBudgetIsRefusedWithOneLine)
+{
+    const std::string Input = SamplePath("Gradient.dds");
+    ExpectOneProblemLine(
+        RunTool({"convert", Input, Scratch("out.dds"), "--format", "RGBA32F", "--max-memory", "80K"}), Input,
+        "needs about 85.4 KiB of memory, more than the budget of 80.0 KiB; --max-memory SIZE allows more");
+    const FRunResult Fits =
+        RunTool({"convert", Input, Scratch("out.dds"), "--format", "RGBA32F", "--max-memory", "86K"});
+    EXPECT_EQ(Fits.ExitCode, 0) << Fits.Stderr;
+    ASSERT_EQ(unlink(Scratch("out.dds").c_str()), 0);
+    // 100000 x 100000 is refused by the default budget, a share of the machine's memory, before
+    // anything of that size is allocated.
+    ExpectOneProblemLine(RunTool({"resize", Input, Scratch("out.dds"), "--size", "100000x100000"}), Input,
+                         "of memory, more than the budget of ");
+    EXPECT_EQ(ListDirectory(ScratchDir), std::vector<std::string>{});
+
+    for (const char* Value : {"", "0", "lots", "-1G", "1.5"})
+    {
+        SCOPED_TRACE(Value);
+        const FRunResult Bad = RunTool({"info", Input, "--max-memory", Value});
+        EXPECT_EQ(Bad.ExitCode, 2);
+        EXPECT_NE(Bad.Stderr.find("invalid --max-memory"), std::string::npos) << Bad.Stderr;
+    }
+}
+
+struct FPeakCase
+{
+    const char* Name;
+    uint32_t Format;
+    uint32_t Size;
+    uint32_t NumMips;
+    uint32_t BytesPerPixel;
+    std::vector<std::string> Arguments; // after the command word and the input; "OUT" is the output
+};
+
+// Shapes chosen so that each part of an estimate matters: a two-pass conversion's float
+// temporary, a mip chain, a resize's float result, the minimum and maximum's float image.
+const FPeakCase GPeakCases[] = {
+    {"ConvertTwoPass", BGRA8SRGB, 2048, 1, 4, {"convert", "OUT", "--format", "RGBA16F"}},
+    {"ConvertMipChain", RGBA32F, 1024, 11, 16, {"convert", "OUT", "--format", "BGRA8"}},
+    {"ResizeUp", BGRA8, 1024, 1, 4, {"resize", "OUT", "--size", "2048x2048", "--format", "RGBA32F"}},
+    {"Stats", RGBA16F, 2048, 1, 8, {"stats"}},
+};
+
+// The "peak N" line that /usr/bin/time -f "peak %M" adds, in KiB.
+double PeakKiB(const std::string& Stderr)
+{
+    const size_t Found = Stderr.rfind("peak ");
+    EXPECT_NE(Found, std::string::npos) << Stderr;
+    return Found == std::string::npos ? 0.0 : std::strtod(Stderr.c_str() + Found + 5, nullptr);
+}
+
+class ToolMemoryPeakTest : public ToolMemoryTest, public ::testing::WithParamInterface<FPeakCase>
+{
+};
+
+// The estimate (printed with --verbose) against the peak resident set of the run, less that of
+// the same program reading only the headers: within 25%. The peaks come from /usr/bin/time,
+// whose child is forked from a small process: a child spawned from this test would inherit the
+// test's own high-water mark across exec.
+TEST_P(ToolMemoryPeakTest, EstimateIsWithinAQuarterOfTheMeasuredPeak)
+{
+    if (PIXMILL_TEST_SANITIZED)
+    {
+        GTEST_SKIP() << "a sanitizer's shadow memory is part of the peak";
+    }
+    if (access("/usr/bin/time", X_OK) != 0)
+    {
+        GTEST_SKIP() << "/usr/bin/time is not installed";
+    }
+    const FPeakCase& Case = GetParam();
+    size_t NumBytes = 0;
+    for (uint32_t Mip = 0; Mip < Case.NumMips; ++Mip)
+    {
+        const size_t Side = std::max<size_t>(1, Case.Size >> Mip);
+        NumBytes += Side * Side * Case.BytesPerPixel;
+    }
+    const std::string Input =
+        WriteScratch("in.dds", BuildDDS(ExtensionHeader(Case.Format, Case.Size, Case.Size, Case.NumMips),
+                                        std::vector<uint8_t>(NumBytes, 0x3C)));
+
+    std::vector<std::string> Arguments = {"-f", "peak %M", PIXMILL_TOOL, Case.Arguments[0], Input};
+    for (size_t Index = 1; Index < Case.Arguments.size(); ++Index)
+    {
+        Arguments.push_back(Case.Arguments[Index] == "OUT" ? Scratch("out.dds") : Case.Arguments[Index]);
+    }
+    Arguments.push_back("--verbose");
+    const FRunResult Run = RunProgram("/usr/bin/time", Arguments);
+    ASSERT_EQ(Run.ExitCode, 0) << Run.Stderr;
+    const std::string Marker = "estimated peak memory ";
+    const size_t Found = Run.Stderr.find(Marker);
+    ASSERT_NE(Found, std::string::npos) << Run.Stderr;
+    const double Estimate = std::strtod(Run.Stderr.c_str() + Found + Marker.size(), nullptr);
+
+    const FRunResult Baseline = RunProgram("/usr/bin/time", {"-f", "peak %M", PIXMILL_TOOL, "info", Input});
+    ASSERT_EQ(Baseline.ExitCode, 0);
+    const double Measured = (PeakKiB(Run.Stderr) - PeakKiB(Baseline.Stderr)) * 1024.0;
+    std::printf("%s: estimate %.1f MiB, measured %.1f MiB\n", Case.Name, Estimate / 1048576.0, Measured / 1048576.0);
+    EXPECT_GE(Measured, Estimate * 0.75);
+    EXPECT_LE(Measured, Estimate * 1.25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ToolMemoryPeakTest, ::testing::ValuesIn(GPeakCases),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+} // namespace
+} // namespace PixmillToolTest
