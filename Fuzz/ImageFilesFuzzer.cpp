@@ -26,7 +26,9 @@ constexpr EImageContainer GContainers[] = {EImageContainer::PNG, EImageContainer
 void Run(EImageContainer Container, std::span<const uint8> Bytes)
 {
     FImageReadOptions Options;
-    Options.MaxMemoryBytes = uint64(32) << 20;
+    // Small enough that an image, its written file and the image read back stay far inside the
+    // fuzzer's memory limit.
+    Options.MaxMemoryBytes = uint64(8) << 20;
     FImageFileInfo Info;
     std::string Error;
     const bool bHeader = ReadImageInfo(Bytes, Container, Info, Error);

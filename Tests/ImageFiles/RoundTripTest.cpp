@@ -146,6 +146,25 @@ INSTANTIATE_TEST_SUITE_P(Containers, RoundTripTest, ::testing::ValuesIn(GRoundTr
 
 namespace
 {
+// Narrow Radiance pictures are written flat, where mantissas (1, 1, 1) mean "repeat": such a
+// pixel is written in its normalised form, with the same value.
+TEST(HdrWriterTest, FlatPixelThatLooksLikeARepeatMarker)
+{
+    FImage Image(4, 1, 1, ERawImageFormat::BGRE8, EGammaSpace::Linear);
+    const uint8_t Pixels[16] = {10, 20, 200, 130, 1, 1, 1, 140, 1, 1, 1, 3, 1, 1, 1, 1}; // B, G, R, E
+    std::memcpy(Image.RawData.GetData(), Pixels, sizeof(Pixels));
+    std::vector<uint8_t> Bytes;
+    std::string Error;
+    ASSERT_TRUE(WriteImage(Image, EImageContainer::HDR, FImageWriteOptions(), Bytes, Error)) << Error;
+    FReadImageResult Read;
+    ASSERT_TRUE(ReadImage(Bytes, EImageContainer::HDR, FImageReadOptions(), Read, Error)) << Error;
+    ASSERT_EQ(Read.Image.SizeX, 4);
+    // 1 * 2^(140 - 136) is 128 * 2^(133 - 136), 1 * 2^(3 - 136) is 4 * 2^(1 - 136); 2^-135 has no
+    // other form and becomes zero.
+    const uint8_t Expected[16] = {10, 20, 200, 130, 128, 128, 128, 133, 4, 4, 4, 1, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(Read.Image.RawData.GetData(), Expected, sizeof(Expected)), 0);
+}
+
 // Pixels that deflate to exactly their own length (found by fuzzing): the writer must store them
 // raw, or readers take the deflated bytes for pixels.
 TEST(ExrWriterTest, ZipBlockAsLongAsItsPixels)

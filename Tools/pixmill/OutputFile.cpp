@@ -49,6 +49,19 @@ extern "C" void RemoveTemporaryAndReraise(int Signal)
     std::raise(Signal);
 }
 
+// A mapped input that another process truncates faults with SIGBUS where its pages were: that
+// is a problem with the input, reported as one, not a crash.
+extern "C" void ReportShrunkInput(int /*Signal*/)
+{
+    static constexpr char Message[] = "pixmill: an input file shrank while it was being read\n";
+    if (GHasPendingTemporary.load())
+    {
+        unlink(GPendingTemporary);
+    }
+    [[maybe_unused]] const ssize_t Ignored = write(STDERR_FILENO, Message, sizeof(Message) - 1);
+    _exit(1);
+}
+
 std::string DirectoryOf(const std::string& Path)
 {
     const size_t Slash = Path.find_last_of('/');
@@ -459,5 +472,9 @@ void InstallInterruptCleanup()
         sigemptyset(&Action.sa_mask);
         sigaction(Signal, &Action, nullptr);
     }
+    struct sigaction Shrunk = {};
+    Shrunk.sa_handler = ReportShrunkInput;
+    sigemptyset(&Shrunk.sa_mask);
+    sigaction(SIGBUS, &Shrunk, nullptr);
 }
 } // namespace Pixmill::Tool

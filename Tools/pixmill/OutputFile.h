@@ -73,6 +73,8 @@ bool WriteFileAtomically(const std::string& Path, const void* Data, size_t Size,
 
 // Removes a named temporary still on disk when the process is interrupted (SIGINT, SIGTERM,
 // SIGHUP), then lets the signal end the process as usual. Unnamed temporaries vanish by themselves.
+// A mapped input truncated by someone else while it is read (SIGBUS) ends the process with one
+// line and status 1.
 void InstallInterruptCleanup();
 
 // The longest temporary name for an output named Base in a directory whose names may be

@@ -162,7 +162,9 @@ struct FImageWriteOptions
 //        RGB (every alpha 255) or RGBA; G16, RGBA16 as 16-bit with gAMA 100000; others RGBA16
 //   JPEG G8 as grey, others BGRA8 (alpha dropped), quality FImageWriteOptions::JpegQuality, 4:4:4
 //   TGA  G8 as 8-bit grey, others BGRA8 as 24 or 32 bits, uncompressed, top-left origin; sRGB
-//   HDR  BGRE8, run-length encoded where the width allows (8 to 32767)
+//   HDR  BGRE8, run-length encoded where the width allows (8 to 32767); flat otherwise, where a
+//        pixel of mantissas (1, 1, 1) would read as a repeat marker and is written normalised
+//        (same value, other bytes)
 //   EXR  RGBA16F, R16F, R32F as they are (RGB without an all-ones alpha, R alone), others RGBA32F
 //   DDS  everything as it is but BGRE8 (as RGBA32F) and G8 with a gamma (as BGRA8)
 PIXMILL_COMPANION_API bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGammaSpace Gamma,

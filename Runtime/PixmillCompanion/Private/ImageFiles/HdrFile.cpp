@@ -4,6 +4,7 @@
 // packaged readers turn RGBE into float, which loses the bytes.
 #include "ImageFilesPrivate.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Pixmill::Companion::ImageFiles
@@ -281,6 +282,21 @@ bool WriteHdr(const FImageView& Image, const FImageWriteOptions& Options, std::v
         }
         if (!bRle)
         {
+            // Flat pixels of mantissas (1, 1, 1) read as repeat markers. Such a pixel is not
+            // normalised: shifting its mantissas up by k and its exponent down by k keeps the
+            // value, up to (128, 128, 128, e - 7). With an exponent of 1 no shift is left and the
+            // value, 2^-135, becomes zero.
+            for (int32 X = 0; X < Image.SizeX; ++X)
+            {
+                uint8* Pixel = Scanline.data() + size_t(X) * 4;
+                if (Pixel[0] == 1 && Pixel[1] == 1 && Pixel[2] == 1)
+                {
+                    const int32 Shift = std::min(7, Pixel[3] - 1);
+                    const uint8 Mantissa = Shift > 0 ? static_cast<uint8>(1 << Shift) : 0;
+                    Pixel[0] = Pixel[1] = Pixel[2] = Mantissa;
+                    Pixel[3] = Shift > 0 ? static_cast<uint8>(Pixel[3] - Shift) : 0;
+                }
+            }
             OutBytes.insert(OutBytes.end(), Scanline.begin(), Scanline.end());
             continue;
         }
