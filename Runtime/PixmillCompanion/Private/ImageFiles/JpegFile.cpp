@@ -88,6 +88,12 @@ bool ReadJpeg(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRe
         OutError = tjGetErrorStr2(Decoder.Handle);
         return false;
     }
+    // The header reader accepts a stream that ends (or holds only tables) before the frame header.
+    if (Width < 1 || Height < 1)
+    {
+        OutError = "no frame header: the file ends before the image's size";
+        return false;
+    }
     FImageFileInfo& Info = OutResult.Info;
     const bool bGrey = ColourSpace == TJCS_GRAY;
     Info.NumChannels = bGrey ? 1 : ColourSpace == TJCS_CMYK || ColourSpace == TJCS_YCCK ? 4 : 3;

@@ -218,8 +218,15 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     {
         return Fail(Error, OutError);
     }
+    // The first chunk query reads every chunk before the image data; a fault there leaves the
+    // context unusable, so it is reported here rather than as the next call's "non-recoverable state".
     spng_trns Trns = {};
-    const bool bTransparency = spng_get_trns(Ctx, &Trns) == 0;
+    Error = spng_get_trns(Ctx, &Trns);
+    if (Error != 0 && Error != SPNG_ECHUNKAVAIL)
+    {
+        return Fail(Error, OutError);
+    }
+    const bool bTransparency = Error == 0;
     ReadColourChunks(Ctx, OutResult);
 
     FImageFileInfo& Info = OutResult.Info;
