@@ -9,6 +9,12 @@ option(PIXMILL_WARNINGS_AS_ERRORS "Turn compiler warnings into errors (on in eve
 set(PIXMILL_STRICT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual)
 set(PIXMILL_LOOSE_WARNINGS -Wall -Wextra -Wno-sign-compare)
+# GCC 12 at -O3 reports overlapping memcpy inside libstdc++'s own string concatenation (its
+# -Wrestrict false positive on std::string operator+); it stays a warning there, never an error.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND PIXMILL_STRICT_WARNINGS -Wno-error=restrict)
+  list(APPEND PIXMILL_LOOSE_WARNINGS -Wno-error=restrict)
+endif()
 if(PIXMILL_WARNINGS_AS_ERRORS)
   list(APPEND PIXMILL_STRICT_WARNINGS -Werror)
   list(APPEND PIXMILL_LOOSE_WARNINGS -Werror)

@@ -25,7 +25,7 @@ __m256 AverageRows(__m256 Top, __m256 Bottom)
 }
 
 // A column's colour for every pair of codes, index Top + 256 Bottom: 1/2 decode(Top) + 1/2
-// decode(Bottom), the arithmetic of the rows' average, so one gather stands in for two.
+// decode(Bottom), the arithmetic of the rows' average, so one load stands in for two.
 struct FColumnTable
 {
     float Values[256 * 256];
@@ -43,15 +43,25 @@ struct FColumnTable
     }
 };
 
-// Pixels 0 and 1 of Top's and Bottom's first eight bytes as one column each: the colour from the
-// table, alpha times 1/255 per row, then averaged.
-__m256 DecodeColumns(const float* Table, __m128i Top, __m128i Bottom)
+// One pixel's column colour (R, G, B, then 0) from the table, by plain loads: on the CPUs
+// measured, six loads per output pixel beat gathers of eight lanes.
+__m128 ColumnColour(const float* Table, const uint8* Top, const uint8* Bottom)
 {
-    const __m256i TopCodes = _mm256_shuffle_epi32(_mm256_cvtepu8_epi32(Top), _MM_SHUFFLE(3, 0, 1, 2));
-    const __m256i BottomCodes = _mm256_shuffle_epi32(_mm256_cvtepu8_epi32(Bottom), _MM_SHUFFLE(3, 0, 1, 2));
-    const __m256 Colour =
-        _mm256_i32gather_ps(Table, _mm256_add_epi32(TopCodes, _mm256_slli_epi32(BottomCodes, 8)), 4);
+    const auto Column = [&](int32 Byte) { return Table[Top[Byte] | (int32(Bottom[Byte]) << 8)]; };
+    return _mm_setr_ps(Column(2), Column(1), Column(0), 0.0f);
+}
+
+// Pixels 0 and 1 of Top and Bottom (BGRA8) as one column each: the colour from the table, alpha
+// times 1/255 per row, then averaged.
+__m256 DecodeColumns(const float* Table, const FColor* Top, const FColor* Bottom)
+{
+    const uint8* TopBytes = reinterpret_cast<const uint8*>(Top);
+    const uint8* BottomBytes = reinterpret_cast<const uint8*>(Bottom);
+    const __m256 Colour = _mm256_setr_m128(ColumnColour(Table, TopBytes, BottomBytes),
+                                           ColumnColour(Table, TopBytes + 4, BottomBytes + 4));
     const __m256 Inv255 = _mm256_set1_ps(1.0f / 255.0f);
+    const __m256i TopCodes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Top)));
+    const __m256i BottomCodes = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bottom)));
     const __m256 Alpha = AverageRows(_mm256_mul_ps(_mm256_cvtepi32_ps(TopCodes), Inv255),
                                      _mm256_mul_ps(_mm256_cvtepi32_ps(BottomCodes), Inv255));
     return _mm256_blend_ps(Colour, Alpha, 0x88);
@@ -189,11 +199,10 @@ void HalveRowsSrgb8(const FColor* Top, const FColor* Bottom, int64 NumOut, float
     int64 X = 0;
     for (; X + 2 <= NumOut; X += 2)
     {
-        const __m128i T = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Top + X * 2));
-        const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Bottom + X * 2));
-        _mm256_storeu_ps(Out + X * 4, AverageColumnPairs(DecodeColumns(Table, T, B),
-                                                         DecodeColumns(Table, _mm_unpackhi_epi64(T, T),
-                                                                       _mm_unpackhi_epi64(B, B))));
+        const FColor* T = Top + X * 2;
+        const FColor* B = Bottom + X * 2;
+        _mm256_storeu_ps(Out + X * 4,
+                         AverageColumnPairs(DecodeColumns(Table, T, B), DecodeColumns(Table, T + 2, B + 2)));
     }
     Scalar::HalveRowsSrgb8(Top + X * 2, Bottom + X * 2, NumOut - X, Out + X * 4);
 }
