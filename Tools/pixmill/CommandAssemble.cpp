@@ -17,7 +17,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--output", "OUT.dds", "the DDS file to write (required)"},
     {"--format", "RAW", "raw format of the output (default: the inputs')"},
     {"--gamma", "G", GammaHelpForDDS},
-    {"--header", "H", "header variant: auto (default), d3d9 or d3d10"},
+    {"--header", "H", "header variant: auto (default), d3d9, d3d10 or legacy (as for 'pixmill convert')"},
 };
 
 enum class EAssembly

@@ -16,7 +16,7 @@ using namespace Orv::DDS;
 constexpr FOptionSpec GOptions[] = {
     {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
     {"--gamma", "G", "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, bmp, hdr, exr (default: OUT's extension)"},
+    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
@@ -89,7 +89,7 @@ const FCommand& ConvertCommand()
         "written, or with --all every mip of every element, to OUT-e<element>-m<mip>.<ext>\n"
         "(OUT-e<element>-m<mip>-z<slice>.<ext> for each slice of a volume). Without --format the\n"
         "nearest format the container holds is chosen: PNG keeps 8-bit sRGB and 16-bit data and\n"
-        "takes float data as 16-bit; JPEG, TGA and BMP take 8-bit sRGB; HDR keeps shared exponents\n"
+        "takes float data as 16-bit; JPEG and TGA take 8-bit sRGB; HDR keeps shared exponents\n"
         "and encodes the rest from float; EXR keeps half and float and takes 8-bit data as half and\n"
         "16-bit data as float.\n"
         "\n"
@@ -103,8 +103,9 @@ const FCommand& ConvertCommand()
         "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"
         "already has are replaced.\n"
         "\n"
-        "Block-compressed and other formats that cannot be held as images are refused. Each output\n"
-        "is written whole or not at all; converting a file onto itself is safe.\n",
+        "Block-compressed and other stored formats are decoded first; depth and stencil, video,\n"
+        "palette and most typeless formats are refused. Each output is written whole or not at\n"
+        "all; converting a file onto itself is safe.\n",
         GOptions,
         1,
         -1,
