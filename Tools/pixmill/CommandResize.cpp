@@ -25,9 +25,11 @@ constexpr FOptionSpec GOptions[] = {
     {"--all", nullptr, "one-image containers: write every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
-    {"--header", "H", "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
+    {"--header", "H",
+     "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
-    {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--filter", "F",
+     "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
     {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
 };
 
@@ -64,7 +66,8 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
         const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
                               static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
         Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
-                                                       static_cast<int32>(Largest.Depth), Choice.Format, Filter.Options));
+                                                       static_cast<int32>(Largest.Depth), Choice.Format,
+                                                       Filter.Options));
         return CheckMemoryEstimate(Pair.Input, Estimate);
     }
     if (Source.Format != ERawImageFormat::RGBA32F)
@@ -162,8 +165,9 @@ EExitCode RunResize(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "resizing",
-                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Filter, Width, Height); });
+    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) {
+        return ResizeOne(Pair, Arguments, Options, Filter, Width, Height);
+    });
 }
 } // namespace
 
