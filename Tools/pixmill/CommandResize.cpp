@@ -43,15 +43,45 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
            ParseNumber(Text.substr(Cross + 1), MaxSide, OutHeight) && OutWidth > 0 && OutHeight > 0;
 }
 
-// Input, the copy of a source mip that needs fixing, and what resampling holds at once: the
+// What resampling holds at once besides Held (the input and any fixed copy of a mip): the
 // resized element and, for the library's bilinear resize of one slice, the source in linear
 // float, the float result and the slice in the output format.
+bool EstimateResizeWork(const std::string& Subject, const FOutputRequest& Request, const FResizeFilter& Filter,
+                        FMemoryEstimate Estimate, const FImageInfo& Mip0, uint32_t Width, uint32_t Height)
+{
+    FMipImageSource Source;
+    Source.Format = Mip0.Format;
+    Source.GammaSpace = Mip0.GammaSpace;
+    const FOutputChoice Choice = ResolveOutputChoice(Request, Source);
+    if (!Filter.bLibraryBilinear)
+    {
+        // The companion's own estimate of one element: its temporaries and its result.
+        Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
+                                                       Mip0.NumSlices, Choice.Format, Filter.Options));
+        return CheckMemoryEstimate(Subject, Estimate);
+    }
+    if (Mip0.Format != ERawImageFormat::RGBA32F)
+    {
+        Estimate.Add(ImageBytes(static_cast<uint64_t>(Mip0.SizeX), static_cast<uint64_t>(Mip0.SizeY), 1,
+                                ERawImageFormat::RGBA32F));
+    }
+    if (Choice.Format != ERawImageFormat::RGBA32F)
+    {
+        Estimate.Add(ImageBytes(Width, Height, 1, ERawImageFormat::RGBA32F));
+    }
+    // One slice from the library, and the element it is copied into.
+    Estimate.Add(ImageBytes(Width, Height, 1, Choice.Format));
+    Estimate.Add(ImageBytes(Width, Height, static_cast<uint64_t>(Mip0.NumSlices), Choice.Format));
+    return CheckMemoryEstimate(Subject, Estimate);
+}
+
+// A DDS input's work from its headers: the input, the copy of a source mip that needs fixing,
+// and the resampling.
 bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter,
                     const FDDSInput& In, uint32_t Width, uint32_t Height)
 {
     const FDDSFile& Header = *In.Header;
     const FMipImageSource Source = PredictMipImageSource(Header);
-    const FOutputChoice Choice = ResolveOutputChoice(Request, Source);
     const FDDSMip& Largest = In.Mips.front();
     // The output is written with write(2) from the resized element: its file's pages never count.
     FMemoryEstimate Estimate;
@@ -60,28 +90,9 @@ bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, con
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
     }
-    if (!Filter.bLibraryBilinear)
-    {
-        // The companion's own estimate of one element: its temporaries and its result.
-        const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
-                              static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
-        Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
-                                                       static_cast<int32>(Largest.Depth), Choice.Format,
-                                                       Filter.Options));
-        return CheckMemoryEstimate(Pair.Input, Estimate);
-    }
-    if (Source.Format != ERawImageFormat::RGBA32F)
-    {
-        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, 1, ERawImageFormat::RGBA32F));
-    }
-    if (Choice.Format != ERawImageFormat::RGBA32F)
-    {
-        Estimate.Add(ImageBytes(Width, Height, 1, ERawImageFormat::RGBA32F));
-    }
-    // One slice from the library, and the element it is copied into.
-    Estimate.Add(ImageBytes(Width, Height, 1, Choice.Format));
-    Estimate.Add(ImageBytes(Width, Height, Header.Depth, Choice.Format));
-    return CheckMemoryEstimate(Pair.Input, Estimate);
+    const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
+                          static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
+    return EstimateResizeWork(Pair.Input, Request, Filter, Estimate, Mip0, Width, Height);
 }
 
 bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, const FTextureOutputOptions& Options,
@@ -93,6 +104,20 @@ bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, cons
         }))
     {
         return false;
+    }
+    // An image file's work is judged once it is decoded, before anything large is made from it.
+    if (Input.DDS == nullptr)
+    {
+        FImage Unused;
+        FImageView Decoded;
+        Input.GetView(0, 0, Unused, Decoded);
+        FMemoryEstimate Held;
+        Held.Add(
+            ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY), 1, Decoded.Format));
+        if (!EstimateResizeWork(Pair.Input, Options.Request, Filter, Held, Decoded, Width, Height))
+        {
+            return false;
+        }
     }
     if (Input.Shape.Dimension == 1 && Height != 1)
     {
