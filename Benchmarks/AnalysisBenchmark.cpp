@@ -82,8 +82,9 @@ void Resize(benchmark::State& State, ERawImageFormat::Type Format, EGammaSpace G
         FPixmill::ResizeTo(Image, Dest, DestSize, DestSize, Format, Gamma);
         benchmark::DoNotOptimize(Dest.RawData.GetData());
     }
-    State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) *
-                            static_cast<int64_t>(ImageBytes(Size, Size, Format) + ImageBytes(DestSize, DestSize, Format)));
+    State.SetBytesProcessed(
+        static_cast<int64_t>(State.iterations()) *
+        static_cast<int64_t>(ImageBytes(Size, Size, Format) + ImageBytes(DestSize, DestSize, Format)));
 }
 
 // The scans read and write nothing: beside the plain copy of their bytes (which also writes them)
@@ -136,29 +137,41 @@ BENCHMARK_CAPTURE(DetectAlpha, RGBA16F, ERawImageFormat::RGBA16F)->UseRealTime()
 BENCHMARK_CAPTURE(CopyBaseline, RGBA32F, ERawImageFormat::RGBA32F)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadBaseline, RGBA32F, ERawImageFormat::RGBA32F)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Average, RGBA32F, ERawImageFormat::RGBA32F, EGammaSpace::Linear)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Average, BGRA8sRGB, ERawImageFormat::BGRA8, EGammaSpace::sRGB)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MinMax, RGBA32F, ERawImageFormat::RGBA32F, EGammaSpace::Linear)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(MinMax, BGRA8sRGB, ERawImageFormat::BGRA8, EGammaSpace::sRGB)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(ResizeBaseline, RGBA32F_2048, ERawImageFormat::RGBA32F, 2048)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resize, RGBA32F_2048, ERawImageFormat::RGBA32F, EGammaSpace::Linear, 2048)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBaseline, RGBA32F_8192, ERawImageFormat::RGBA32F, 8192)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resize, RGBA32F_8192, ERawImageFormat::RGBA32F, EGammaSpace::Linear, 8192)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBaseline, BGRA8_2048, ERawImageFormat::BGRA8, 2048)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resize, BGRA8sRGB_2048, ERawImageFormat::BGRA8, EGammaSpace::sRGB, 2048)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ResizeBaseline, BGRA8_8192, ERawImageFormat::BGRA8, 8192)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resize, BGRA8sRGB_8192, ERawImageFormat::BGRA8, EGammaSpace::sRGB, 8192)
-    ->UseRealTime()->Unit(benchmark::kMillisecond);
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

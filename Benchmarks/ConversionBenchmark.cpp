@@ -24,16 +24,23 @@ struct FPair
 };
 
 const FPair Pairs[] = {
-    {"RGBA32F_to_RGBA16F", ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::RGBA16F, EGammaSpace::Linear},
-    {"RGBA16F_to_RGBA32F", ERawImageFormat::RGBA16F, EGammaSpace::Linear, ERawImageFormat::RGBA32F, EGammaSpace::Linear},
+    {"RGBA32F_to_RGBA16F", ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::RGBA16F,
+     EGammaSpace::Linear},
+    {"RGBA16F_to_RGBA32F", ERawImageFormat::RGBA16F, EGammaSpace::Linear, ERawImageFormat::RGBA32F,
+     EGammaSpace::Linear},
     {"BGRA8sRGB_to_RGBA32F", ERawImageFormat::BGRA8, EGammaSpace::sRGB, ERawImageFormat::RGBA32F, EGammaSpace::Linear},
     {"RGBA32F_to_BGRA8sRGB", ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::sRGB},
-    {"RGBA32F_to_BGRA8Linear", ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::Linear},
-    {"BGRA8Linear_to_RGBA16", ERawImageFormat::BGRA8, EGammaSpace::Linear, ERawImageFormat::RGBA16, EGammaSpace::Linear},
-    {"RGBA16_to_BGRA8Linear", ERawImageFormat::RGBA16, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::Linear},
+    {"RGBA32F_to_BGRA8Linear", ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::BGRA8,
+     EGammaSpace::Linear},
+    {"BGRA8Linear_to_RGBA16", ERawImageFormat::BGRA8, EGammaSpace::Linear, ERawImageFormat::RGBA16,
+     EGammaSpace::Linear},
+    {"RGBA16_to_BGRA8Linear", ERawImageFormat::RGBA16, EGammaSpace::Linear, ERawImageFormat::BGRA8,
+     EGammaSpace::Linear},
     {"G8_to_BGRA8", ERawImageFormat::G8, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::Linear},
-    {"TwoPass_BGRA8sRGB_to_RGBA16F", ERawImageFormat::BGRA8, EGammaSpace::sRGB, ERawImageFormat::RGBA16F, EGammaSpace::Linear},
-    {"TwoPass_RGBA16F_to_BGRA8sRGB", ERawImageFormat::RGBA16F, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::sRGB},
+    {"TwoPass_BGRA8sRGB_to_RGBA16F", ERawImageFormat::BGRA8, EGammaSpace::sRGB, ERawImageFormat::RGBA16F,
+     EGammaSpace::Linear},
+    {"TwoPass_RGBA16F_to_BGRA8sRGB", ERawImageFormat::RGBA16F, EGammaSpace::Linear, ERawImageFormat::BGRA8,
+     EGammaSpace::sRGB},
 };
 
 size_t ImageBytes(ERawImageFormat::Type Format)
@@ -166,13 +173,18 @@ int main(int Argc, char** Argv)
                 CopiesRegistered[Copy] = true;
                 const size_t SrcBytes = ImageBytes(Pair.Src);
                 const size_t DestBytes = ImageBytes(Pair.Dest);
-                benchmark::RegisterBenchmark(Copy.c_str(), [=](benchmark::State& State) {
-                    PixmillBenchmark::PlainCopy(State, SrcBytes, DestBytes, bAllThreads);
-                })->UseRealTime()->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(Copy.c_str(),
+                                             [=](benchmark::State& State) {
+                                                 PixmillBenchmark::PlainCopy(State, SrcBytes, DestBytes, bAllThreads);
+                                             })
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
             }
-            benchmark::RegisterBenchmark(ConvertName(Pair, bAllThreads).c_str(), [&Pair, bAllThreads](benchmark::State& State) {
-                Convert(State, Pair, bAllThreads);
-            })->UseRealTime()->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(
+                ConvertName(Pair, bAllThreads).c_str(),
+                [&Pair, bAllThreads](benchmark::State& State) { Convert(State, Pair, bAllThreads); })
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
     benchmark::Initialize(&Argc, Argv);

@@ -20,9 +20,9 @@ using FFilePtr = std::unique_ptr<FDDSFile, FFileDeleter>;
 // cube of R16G16B16A16_FLOAT with its full chain (extension header).
 FFilePtr MakeSubject(bool bCube)
 {
-    FFilePtr File(bCube ? FDDSFile::CreateEmpty(2, 2048, 2048, 1, 12, 6, EDXGIFormat::R16G16B16A16_FLOAT,
-                                                DDSFlagCubemap, nullptr)
-                        : FDDSFile::CreateEmpty2D(4096, 4096, 13, EDXGIFormat::B8G8R8A8_UNORM, 0, nullptr));
+    FFilePtr File(
+        bCube ? FDDSFile::CreateEmpty(2, 2048, 2048, 1, 12, 6, EDXGIFormat::R16G16B16A16_FLOAT, DDSFlagCubemap, nullptr)
+              : FDDSFile::CreateEmpty2D(4096, 4096, 13, EDXGIFormat::B8G8R8A8_UNORM, 0, nullptr));
     for (int64 Index = 0; Index < File->AllMipsData.Num(); ++Index)
     {
         File->AllMipsData.GetData()[Index] = static_cast<uint8>(Index * 7);
@@ -81,20 +81,38 @@ void PlainCopyIntoNewBlock(benchmark::State& State, size_t NumBytes)
     State.SetBytesProcessed(static_cast<int64_t>(State.iterations()) * 2 * static_cast<int64_t>(NumBytes));
 }
 
-void BM_ReadB8G8R8A8Chain(benchmark::State& State) { ReadDDS(State, false); }
-void BM_WriteB8G8R8A8Chain(benchmark::State& State) { WriteDDS(State, false); }
+void BM_ReadB8G8R8A8Chain(benchmark::State& State)
+{
+    ReadDDS(State, false);
+}
+void BM_WriteB8G8R8A8Chain(benchmark::State& State)
+{
+    WriteDDS(State, false);
+}
 void BM_PlainCopyB8G8R8A8Chain(benchmark::State& State)
 {
     PixmillBenchmark::PlainCopy(State, PixelBytes(false), PixelBytes(false), false);
 }
-void BM_PlainCopyIntoNewBlockB8G8R8A8Chain(benchmark::State& State) { PlainCopyIntoNewBlock(State, PixelBytes(false)); }
-void BM_ReadFloat16Cube(benchmark::State& State) { ReadDDS(State, true); }
-void BM_WriteFloat16Cube(benchmark::State& State) { WriteDDS(State, true); }
+void BM_PlainCopyIntoNewBlockB8G8R8A8Chain(benchmark::State& State)
+{
+    PlainCopyIntoNewBlock(State, PixelBytes(false));
+}
+void BM_ReadFloat16Cube(benchmark::State& State)
+{
+    ReadDDS(State, true);
+}
+void BM_WriteFloat16Cube(benchmark::State& State)
+{
+    WriteDDS(State, true);
+}
 void BM_PlainCopyFloat16Cube(benchmark::State& State)
 {
     PixmillBenchmark::PlainCopy(State, PixelBytes(true), PixelBytes(true), false);
 }
-void BM_PlainCopyIntoNewBlockFloat16Cube(benchmark::State& State) { PlainCopyIntoNewBlock(State, PixelBytes(true)); }
+void BM_PlainCopyIntoNewBlockFloat16Cube(benchmark::State& State)
+{
+    PlainCopyIntoNewBlock(State, PixelBytes(true));
+}
 } // namespace
 
 BENCHMARK(BM_ReadB8G8R8A8Chain)->Unit(benchmark::kMillisecond);

@@ -166,8 +166,8 @@ int main(int Argc, char** Argv)
                      PeerMipChain, &Peer, bAll);
         }
         // The memory floor of a chain: the source read and every level written, once.
-        Register("MemoryFloor/MipChain/BGRA8/4096" + Threads, PixmillBenchmark::PlainCopy,
-                 size_t(Size) * Size * 4, size_t(ChainBytes(4)), bAll);
+        Register("MemoryFloor/MipChain/BGRA8/4096" + Threads, PixmillBenchmark::PlainCopy, size_t(Size) * Size * 4,
+                 size_t(ChainBytes(4)), bAll);
     }
     benchmark::Initialize(&Argc, Argv);
     benchmark::RunSpecifiedBenchmarks();

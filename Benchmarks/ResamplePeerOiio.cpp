@@ -20,7 +20,8 @@ bool MipChainSrgb8(const uint8_t* Source, int Width, int Height, std::vector<std
                    bool bAllThreads)
 {
     const int Threads = bAllThreads ? 0 : 1;
-    const OIIO::ImageBuf Encoded(OIIO::ImageSpec(Width, Height, 4, OIIO::TypeDesc::UINT8), const_cast<uint8_t*>(Source));
+    const OIIO::ImageBuf Encoded(OIIO::ImageSpec(Width, Height, 4, OIIO::TypeDesc::UINT8),
+                                 const_cast<uint8_t*>(Source));
     OIIO::ImageBuf Above(OIIO::ImageSpec(Width, Height, 4, OIIO::TypeDesc::FLOAT));
     if (!OIIO::ImageBufAlgo::colorconvert(Above, Encoded, "sRGB", "linear", true, "", "", nullptr, {}, Threads))
     {

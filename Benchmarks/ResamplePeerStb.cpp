@@ -24,7 +24,8 @@ bool MipChainSrgb8(const uint8_t* Source, int Width, int Height, std::vector<std
         const int NextWidth = Width > 1 ? Width / 2 : 1;
         const int NextHeight = Height > 1 ? Height / 2 : 1;
         Levels.emplace_back(size_t(NextWidth) * NextHeight * 4);
-        if (stbir_resize_uint8_srgb(Above, Width, Height, 0, Levels.back().data(), NextWidth, NextHeight, 0, 4, 3, 0) != 1)
+        if (stbir_resize_uint8_srgb(Above, Width, Height, 0, Levels.back().data(), NextWidth, NextHeight, 0, 4, 3, 0) !=
+            1)
         {
             return false;
         }

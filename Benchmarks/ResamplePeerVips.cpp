@@ -38,10 +38,10 @@ bool HalveFloat(const float* Source, int Width, int Height, float* Dest, bool bA
         return false;
     }
     vips_concurrency_set(bAllThreads ? 0 : 1);
-    VipsImage* From = vips_image_new_from_memory(Source, size_t(Width) * Height * 16, Width, Height, 4, VIPS_FORMAT_FLOAT);
+    VipsImage* From =
+        vips_image_new_from_memory(Source, size_t(Width) * Height * 16, Width, Height, 4, VIPS_FORMAT_FLOAT);
     VipsImage* To = nullptr;
-    const bool bDone = From != nullptr &&
-                       vips_resize(From, &To, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
+    const bool bDone = From != nullptr && vips_resize(From, &To, 0.5, "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
                        Evaluate(To, Dest, size_t(Width / 2) * (Height / 2) * 16);
     if (To != nullptr)
     {
@@ -62,7 +62,8 @@ bool MipChainSrgb8(const uint8_t* Source, int Width, int Height, std::vector<std
         return false;
     }
     vips_concurrency_set(bAllThreads ? 0 : 1);
-    VipsImage* Encoded = vips_image_new_from_memory(Source, size_t(Width) * Height * 4, Width, Height, 4, VIPS_FORMAT_UCHAR);
+    VipsImage* Encoded =
+        vips_image_new_from_memory(Source, size_t(Width) * Height * 4, Width, Height, 4, VIPS_FORMAT_UCHAR);
     VipsImage* Linear = nullptr;
     if (Encoded == nullptr || vips_colourspace(Encoded, &Linear, VIPS_INTERPRETATION_scRGB, "source_space",
                                                VIPS_INTERPRETATION_sRGB, nullptr) != 0)
@@ -81,8 +82,8 @@ bool MipChainSrgb8(const uint8_t* Source, int Width, int Height, std::vector<std
         VipsImage* Reduced = nullptr;
         VipsImage* Level = nullptr;
         VipsImage* Stored = nullptr;
-        bDone = vips_resize(Above, &Reduced, double(NextWidth) / Width, "vscale", double(NextHeight) / Height,
-                            "kernel", VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
+        bDone = vips_resize(Above, &Reduced, double(NextWidth) / Width, "vscale", double(NextHeight) / Height, "kernel",
+                            VIPS_KERNEL_LANCZOS3, nullptr) == 0 &&
                 (Level = vips_image_copy_memory(Reduced)) != nullptr &&
                 vips_colourspace(Level, &Stored, VIPS_INTERPRETATION_sRGB, nullptr) == 0;
         if (bDone)

@@ -17,8 +17,8 @@ int main()
     FImage Encoded;
     Gradient.CopyTo(Encoded, ERawImageFormat::BGRA8, EGammaSpace::sRGB);
     const FColor Middle = Encoded.AsBGRA8()[128];
-    std::printf("Converted a %dx%d RGBA32F Linear gradient to BGRA8 sRGB (%lld bytes).\n", Encoded.SizeX,
-                Encoded.SizeY, static_cast<long long>(Encoded.RawData.Num()));
+    std::printf("Converted a %dx%d RGBA32F Linear gradient to BGRA8 sRGB (%lld bytes).\n", Encoded.SizeX, Encoded.SizeY,
+                static_cast<long long>(Encoded.RawData.Num()));
     std::printf("Pixel 128: linear (%.4f, %.4f, %.4f) -> sRGB bytes R=%u G=%u B=%u A=%u\n", Pixels[128].R,
                 Pixels[128].G, Pixels[128].B, Middle.R, Middle.G, Middle.B, Middle.A);
 

@@ -16,14 +16,14 @@ namespace
 {
 using namespace Orv::DDS;
 
-#define PIXMILL_FUZZ_REQUIRE(Condition)                                                                  \
-    do                                                                                                   \
-    {                                                                                                    \
-        if (!(Condition))                                                                                \
-        {                                                                                                \
+#define PIXMILL_FUZZ_REQUIRE(Condition)                                                                    \
+    do                                                                                                     \
+    {                                                                                                      \
+        if (!(Condition))                                                                                  \
+        {                                                                                                  \
             std::fprintf(stderr, "DDS harness: broken rule %s (%s:%d)\n", #Condition, __FILE__, __LINE__); \
-            std::abort();                                                                                \
-        }                                                                                                \
+            std::abort();                                                                                  \
+        }                                                                                                  \
     } while (0)
 
 std::unique_ptr<FDDSFile> Read(const uint8* Data, int64 Size, bool bHeaderOnly)

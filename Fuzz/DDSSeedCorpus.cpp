@@ -24,16 +24,20 @@ struct FShape
 };
 
 constexpr FShape Shapes[] = {
-    {"2d", 2, 5, 3, 1, 3, 1, 0},          {"2d-onemip", 2, 4, 4, 1, 1, 1, 0},
-    {"1d", 1, 8, 1, 1, 4, 1, 0},          {"volume", 3, 4, 2, 3, 3, 1, 0},
-    {"cube", 2, 4, 4, 1, 3, 6, DDSFlagCubemap}, {"cubearray", 2, 2, 2, 1, 1, 12, DDSFlagCubemap},
-    {"array", 2, 3, 2, 1, 2, 3, 0},       {"1darray", 1, 4, 1, 1, 1, 2, 0},
+    {"2d", 2, 5, 3, 1, 3, 1, 0},
+    {"2d-onemip", 2, 4, 4, 1, 1, 1, 0},
+    {"1d", 1, 8, 1, 1, 4, 1, 0},
+    {"volume", 3, 4, 2, 3, 3, 1, 0},
+    {"cube", 2, 4, 4, 1, 3, 6, DDSFlagCubemap},
+    {"cubearray", 2, 2, 2, 1, 1, 12, DDSFlagCubemap},
+    {"array", 2, 3, 2, 1, 2, 3, 0},
+    {"1darray", 1, 4, 1, 1, 1, 2, 0},
 };
 
 // Families whose every shape is written; every other supported format gets the plain 2D shape.
-constexpr EDXGIFormat ShapeFormats[] = {EDXGIFormat::B8G8R8A8_UNORM, EDXGIFormat::BC1_UNORM,
-                                        EDXGIFormat::R32G32B32A32_FLOAT, EDXGIFormat::R8_UNORM,
-                                        EDXGIFormat::B8G8R8, EDXGIFormat::BC7_UNORM_SRGB};
+constexpr EDXGIFormat ShapeFormats[] = {
+    EDXGIFormat::B8G8R8A8_UNORM, EDXGIFormat::BC1_UNORM, EDXGIFormat::R32G32B32A32_FLOAT,
+    EDXGIFormat::R8_UNORM,       EDXGIFormat::B8G8R8,    EDXGIFormat::BC7_UNORM_SRGB};
 
 const char* VersionName(EDDSFormatVersion Version)
 {

@@ -32,8 +32,8 @@ constexpr FAlphaLayout RGBA32FLayout{ERawImageFormat::RGBA32F, 16, 12, 4, 0x3F80
 
 void WriteAlpha(FImage& Image, const FAlphaLayout& Layout, int64 Pixel, uint32 Alpha)
 {
-    std::memcpy(Image.RawData.GetData() + static_cast<size_t>(Pixel) * Layout.BytesPerPixel + Layout.AlphaOffset, &Alpha,
-                Layout.AlphaBytes);
+    std::memcpy(Image.RawData.GetData() + static_cast<size_t>(Pixel) * Layout.BytesPerPixel + Layout.AlphaOffset,
+                &Alpha, Layout.AlphaBytes);
 }
 
 // An image whose colour channels are random and whose every alpha is the layout's opaque value.
@@ -90,9 +90,8 @@ TEST_F(AlphaTest, FindsOneNonOpaquePixelAnywhere)
         uint32 HasAlpha;
     } Rows[] = {
         // layout, an alpha value just short of opaque
-        {BGRA8Layout, 254},        {BGRA8Layout, 0},          {RGBA16Layout, 65534},   {RGBA16Layout, 0xFF00},
-        {RGBA16FLayout, 0x3BFB},   {RGBA16FLayout, 0xBC00},   {RGBA32FLayout, 0x3F7F7F7F},
-        {RGBA32FLayout, 0xBF000000},
+        {BGRA8Layout, 254},      {BGRA8Layout, 0},        {RGBA16Layout, 65534},       {RGBA16Layout, 0xFF00},
+        {RGBA16FLayout, 0x3BFB}, {RGBA16FLayout, 0xBC00}, {RGBA32FLayout, 0x3F7F7F7F}, {RGBA32FLayout, 0xBF000000},
     };
     const int32 NumPixels = 1100;
     for (const auto& Row : Rows)
@@ -102,7 +101,8 @@ TEST_F(AlphaTest, FindsOneNonOpaquePixelAnywhere)
         for (int64 Pixel : {0, 511, 512, 1023, 1024, 1099})
         {
             WriteAlpha(Image, Row.Layout, Pixel, Row.HasAlpha);
-            EXPECT_TRUE(FPixmill::DetectAlphaChannel(Image)) << "format " << int(Row.Layout.Format) << " pixel " << Pixel;
+            EXPECT_TRUE(FPixmill::DetectAlphaChannel(Image))
+                << "format " << int(Row.Layout.Format) << " pixel " << Pixel;
             WriteAlpha(Image, Row.Layout, Pixel, Row.Layout.Opaque);
         }
     }
@@ -225,8 +225,8 @@ TEST_F(AlphaTest, EmptyImages)
         ExpectChecks({"NumPixels > 0", "(NumJobs-1)*OutNumPixelsPerJob < NumPixels"});
         ResetRecords();
         FPixmill::SetAlphaOpaque(View);
-        FPixmill::SanitizeFloat16AndSetAlphaOpaqueForBC6H(FImageView(nullptr, 0, 0, 1, ERawImageFormat::RGBA16F,
-                                                                     EGammaSpace::Linear));
+        FPixmill::SanitizeFloat16AndSetAlphaOpaqueForBC6H(
+            FImageView(nullptr, 0, 0, 1, ERawImageFormat::RGBA16F, EGammaSpace::Linear));
         ExpectNoChecks();
     }
 }
@@ -239,7 +239,9 @@ TEST_F(AlphaTest, NegativeSizesTouchNothing)
         int32 SizeX, SizeY, NumSlices;
     } Sizes[] = {
         // size of the view
-        {-1, 1, 1}, {4, -3, 1}, {2, 2, -1},
+        {-1, 1, 1},
+        {4, -3, 1},
+        {2, 2, -1},
     };
     for (const FAlphaLayout& Layout : {BGRA8Layout, RGBA16Layout, RGBA16FLayout, RGBA32FLayout})
     {
@@ -324,8 +326,9 @@ TEST_F(AlphaTest, BC6HRepairOfEveryHalfPattern)
     const TArrayView64<FFloat16Color> Pixels = Image.AsRGBA16F();
     for (int32 Index = 0; Index < NumPixels; ++Index)
     {
-        Pixels[Index] = FFloat16Color{FFloat16(static_cast<uint16>(Index)), FFloat16(static_cast<uint16>(Index + 1)),
-                                      FFloat16(static_cast<uint16>(Index + 2)), FFloat16(static_cast<uint16>(Index * 7))};
+        Pixels[Index] =
+            FFloat16Color{FFloat16(static_cast<uint16>(Index)), FFloat16(static_cast<uint16>(Index + 1)),
+                          FFloat16(static_cast<uint16>(Index + 2)), FFloat16(static_cast<uint16>(Index * 7))};
     }
     FPixmill::SanitizeFloat16AndSetAlphaOpaqueForBC6H(Image);
     for (int32 Index = 0; Index < NumPixels; ++Index)

@@ -39,8 +39,9 @@ FImage MakeWideRangeFloatImage(int32 SizeX, int32 SizeY, int32 NumSlices, uint32
     std::uniform_int_distribution<int> Exponent(-20, 20);
     for (FLinearColor& Pixel : Image.AsRGBA32F())
     {
-        Pixel = FLinearColor(std::ldexp(Mantissa(Random), Exponent(Random)), std::ldexp(Mantissa(Random), Exponent(Random)),
-                             std::ldexp(Mantissa(Random), Exponent(Random)), Mantissa(Random));
+        Pixel =
+            FLinearColor(std::ldexp(Mantissa(Random), Exponent(Random)), std::ldexp(Mantissa(Random), Exponent(Random)),
+                         std::ldexp(Mantissa(Random), Exponent(Random)), Mantissa(Random));
     }
     return Image;
 }
@@ -65,9 +66,12 @@ FLinearColor ReferenceAverage(const FLinearColor* Pixels, int64 SizeX, int64 Num
         RowSums.push_back(FLinearColor(Sum[0], Sum[1], Sum[2], Sum[3]));
     }
     std::sort(RowSums.begin(), RowSums.end(), [](const FLinearColor& A, const FLinearColor& B) {
-        if (A.R != B.R) return A.R < B.R;
-        if (A.G != B.G) return A.G < B.G;
-        if (A.B != B.B) return A.B < B.B;
+        if (A.R != B.R)
+            return A.R < B.R;
+        if (A.G != B.G)
+            return A.G < B.G;
+        if (A.B != B.B)
+            return A.B < B.B;
         return A.A < B.A;
     });
     float Total[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -167,7 +171,7 @@ TEST_F(ChannelStatsTest, MinMaxFollowsTheRunningRule)
         {{2.0f, -1.0f, 5.0f}, 0xBF800000, 0x40A00000},
         {{1.0f, NaN, 2.0f, 0.5f}, 0x3F000000, 0x40000000}, // a NaN is replaced by the next pixel
         {{1.0f, 3.0f, NaN}, 0x7FC00001, 0x7FC00001},       // a NaN in the last pixel stays
-        {{0.0f, -0.0f}, 0x80000000, 0x80000000},            // equal values: the later one is taken
+        {{0.0f, -0.0f}, 0x80000000, 0x80000000},           // equal values: the later one is taken
         {{-0.0f, 0.0f}, 0x00000000, 0x00000000},
         {{NaN}, 0x7FC00001, 0x7FC00001},
     };

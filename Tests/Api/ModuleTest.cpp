@@ -62,11 +62,9 @@ TEST_F(ModuleTest, EveryOperatorNewGoesToHostAllocator)
          [](void* P) { ::operator delete(P, std::align_val_t(64)); }, 100, 64},
         {"new[](0, align 8)", [] { return ::operator new[](0, std::align_val_t(8)); },
          [](void* P) { ::operator delete[](P, std::align_val_t(8)); }, 1, 8},
-        {"new(0, align 128, nothrow)",
-         [] { return ::operator new(0, std::align_val_t(128), std::nothrow); },
+        {"new(0, align 128, nothrow)", [] { return ::operator new(0, std::align_val_t(128), std::nothrow); },
          [](void* P) { ::operator delete(P, std::align_val_t(128), std::nothrow); }, 1, 128},
-        {"new[](40, align 32, nothrow)",
-         [] { return ::operator new[](40, std::align_val_t(32), std::nothrow); },
+        {"new[](40, align 32, nothrow)", [] { return ::operator new[](40, std::align_val_t(32), std::nothrow); },
          [](void* P) { ::operator delete[](P, std::align_val_t(32), std::nothrow); }, 40, 32},
     };
     for (const auto& Row : Rows)

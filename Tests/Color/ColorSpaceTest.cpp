@@ -27,7 +27,8 @@ void ExpectMatrixNear(const FColorMatrix3x3& Expected, const FColorMatrix3x3& Ac
     {
         for (int Column = 0; Column < 3; ++Column)
         {
-            EXPECT_NEAR(Expected.M[Row][Column], Actual.M[Row][Column], Tolerance) << "[" << Row << "][" << Column << "]";
+            EXPECT_NEAR(Expected.M[Row][Column], Actual.M[Row][Column], Tolerance)
+                << "[" << Row << "][" << Column << "]";
         }
     }
 }
@@ -64,43 +65,67 @@ struct FTransformRow
 };
 
 const FColorMatrix3x3 Rec709ToRec2020 = {{{0.627403895935, 0.329283038378, 0.043313065687},
-                                         {0.069097289358, 0.919540395075, 0.011362315566},
-                                         {0.016391438875, 0.088013307877, 0.895595253248}}};
+                                          {0.069097289358, 0.919540395075, 0.011362315566},
+                                          {0.016391438875, 0.088013307877, 0.895595253248}}};
 
 const FTransformRow TransformRows[] = {
     // name, source, target, method, expected RGB -> RGB matrix
     {"709To2020None", Rec709, Rec2020, EChromaticAdaptationMethod::None, Rec709ToRec2020},
     {"709To2020Bradford", Rec709, Rec2020, EChromaticAdaptationMethod::Bradford, Rec709ToRec2020},
     {"709To2020Cat02", Rec709, Rec2020, EChromaticAdaptationMethod::CAT02, Rec709ToRec2020},
-    {"2020To709", Rec2020, Rec709, EChromaticAdaptationMethod::Bradford,
+    {"2020To709",
+     Rec2020,
+     Rec709,
+     EChromaticAdaptationMethod::Bradford,
      {{{1.660491002108, -0.587641138789, -0.072849863320},
        {-0.124550474522, 1.132899897126, -0.008349422604},
        {-0.018150763355, -0.100578898008, 1.118729661363}}}},
-    {"P3D65To709", P3D65, Rec709, EChromaticAdaptationMethod::CAT02,
+    {"P3D65To709",
+     P3D65,
+     Rec709,
+     EChromaticAdaptationMethod::CAT02,
      {{{1.224940176281, -0.224940176281, 0.0},
        {-0.042056954710, 1.042056954710, 0.0},
        {-0.019637554590, -0.078636045551, 1.098273600141}}}},
-    {"Ap0To709Bradford", AcesAp0, Rec709, EChromaticAdaptationMethod::Bradford,
+    {"Ap0To709Bradford",
+     AcesAp0,
+     Rec709,
+     EChromaticAdaptationMethod::Bradford,
      {{{2.521686186744, -1.134130988240, -0.387555198504},
        {-0.276479914230, 1.372719087668, -0.096239173438},
        {-0.015378064966, -0.152975335867, 1.168353400833}}}},
-    {"Ap0To709Cat02", AcesAp0, Rec709, EChromaticAdaptationMethod::CAT02,
+    {"Ap0To709Cat02",
+     AcesAp0,
+     Rec709,
+     EChromaticAdaptationMethod::CAT02,
      {{{2.521934729997, -1.137023896503, -0.384910833494},
        {-0.275479427995, 1.369828978670, -0.094349550675},
        {-0.015982869988, -0.147789234134, 1.163772104123}}}},
-    {"Ap0To709None", AcesAp0, Rec709, EChromaticAdaptationMethod::None,
+    {"Ap0To709None",
+     AcesAp0,
+     Rec709,
+     EChromaticAdaptationMethod::None,
      {{{2.558385449807, -1.119470307410, -0.391812119185},
        {-0.277985466619, 1.366015932947, -0.093487321775},
        {-0.017170664681, -0.148529105953, 1.081018071507}}}},
-    {"709ToAp0Bradford", Rec709, AcesAp0, EChromaticAdaptationMethod::Bradford,
+    {"709ToAp0Bradford",
+     Rec709,
+     AcesAp0,
+     EChromaticAdaptationMethod::Bradford,
      {{{0.439632981919, 0.382988698152, 0.177378319929},
        {0.089776442959, 0.813439428749, 0.096784128292},
        {0.017541170383, 0.111546553302, 0.870912276314}}}},
-    {"709ToAp0Cat02", Rec709, AcesAp0, EChromaticAdaptationMethod::CAT02,
+    {"709ToAp0Cat02",
+     Rec709,
+     AcesAp0,
+     EChromaticAdaptationMethod::CAT02,
      {{{0.439575684215, 0.383912589331, 0.176511726454},
        {0.089600382916, 0.814714154222, 0.095685462862},
        {0.017415482729, 0.108734352237, 0.873850165034}}}},
-    {"P3DciTo709Bradford", P3Dci, Rec709, EChromaticAdaptationMethod::Bradford,
+    {"P3DciTo709Bradford",
+     P3Dci,
+     Rec709,
+     EChromaticAdaptationMethod::Bradford,
      {{{1.157516406200, -0.154962378074, -0.002554028126},
        {-0.041500071531, 1.045567923080, -0.004067851549},
        {-0.018050038956, -0.078578272653, 1.096628311609}}}},
@@ -119,7 +144,9 @@ TEST_P(ColorSpaceTransformTest, MatchesPublishedMatrix)
 }
 
 INSTANTIATE_TEST_SUITE_P(Published, ColorSpaceTransformTest, ::testing::ValuesIn(TransformRows),
-                         [](const ::testing::TestParamInfo<FTransformRow>& Info) { return std::string(Info.param.Name); });
+                         [](const ::testing::TestParamInfo<FTransformRow>& Info) {
+                             return std::string(Info.param.Name);
+                         });
 
 TEST_F(ColorSpaceTest, ApplyMapsRgbByTheMatrixAndKeepsAlpha)
 {
@@ -238,8 +265,8 @@ TEST_F(ColorSpaceTest, WorkingSpaceIsSafeToReadWhileReplaced)
                 const FColorSpace& Space = FColorSpace::GetWorking();
                 const bool bIs709 = Space.Equals(Rec709.Make(), 0.0);
                 const bool bIsP3 = Space.Equals(P3Dci.Make(), 0.0);
-                const double WhiteX = Space.GetRgbToXyz().M[0][0] + Space.GetRgbToXyz().M[0][1] +
-                                      Space.GetRgbToXyz().M[0][2];
+                const double WhiteX =
+                    Space.GetRgbToXyz().M[0][0] + Space.GetRgbToXyz().M[0][1] + Space.GetRgbToXyz().M[0][2];
                 const double ExpectedWhiteX = bIs709 ? D65.X / D65.Y : 0.314 / 0.351;
                 if (!(bIs709 || bIsP3) || std::fabs(WhiteX - ExpectedWhiteX) > 1e-12)
                 {

@@ -17,14 +17,26 @@ using PixmillTest::FloatFromBits;
 
 const std::string LinearizeDebugName = "Texture.Linearize.PF";
 
-uint8 Code(EEncoding Encoding) { return static_cast<uint8>(Encoding); }
+uint8 Code(EEncoding Encoding)
+{
+    return static_cast<uint8>(Encoding);
+}
 
-FLinearColor PassThrough(const FLinearColor& Encoded) { return Encoded; }
+FLinearColor PassThrough(const FLinearColor& Encoded)
+{
+    return Encoded;
+}
 
-FLinearColor RedIntoAlpha(const FLinearColor& Encoded) { return FLinearColor(0.0f, 0.0f, 0.0f, Encoded.R); }
+FLinearColor RedIntoAlpha(const FLinearColor& Encoded)
+{
+    return FLinearColor(0.0f, 0.0f, 0.0f, Encoded.R);
+}
 
 // Every channel out of the half range, and an alpha that must not be clamped.
-FLinearColor OutOfRange(const FLinearColor&) { return FLinearColor(1e6f, -1e6f, FloatFromBits(0x7FC00000u), 1e6f); }
+FLinearColor OutOfRange(const FLinearColor&)
+{
+    return FLinearColor(1e6f, -1e6f, FloatFromBits(0x7FC00000u), 1e6f);
+}
 
 // An image of the given format whose bytes are Bytes, repeated or cut to fit.
 FImage MakeImage(int32 SizeX, int32 SizeY, int32 NumSlices, ERawImageFormat::Type Format,
@@ -192,24 +204,41 @@ TEST_F(LinearizeTest, EachFormatHandsTheDecoderItsStoredColour)
         std::vector<FLinearColor> Expect; // one colour per pixel, compared as bits
     } Rows[] = {
         // name, format, source bytes, expected colours
-        {"G8 divides by 255", ERawImageFormat::G8, {0, 255, 1, 77},
-         {{0, 0, 0, 1}, {1, 1, 1, 1}, {1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f, 1},
+        {"G8 divides by 255",
+         ERawImageFormat::G8,
+         {0, 255, 1, 77},
+         {{0, 0, 0, 1},
+          {1, 1, 1, 1},
+          {1.0f / 255.0f, 1.0f / 255.0f, 1.0f / 255.0f, 1},
           {77.0f / 255.0f, 77.0f / 255.0f, 77.0f / 255.0f, 1}}},
-        {"BGRA8 in memory order B, G, R, A", ERawImageFormat::BGRA8, {10, 20, 30, 40, 255, 0, 128, 3},
+        {"BGRA8 in memory order B, G, R, A",
+         ERawImageFormat::BGRA8,
+         {10, 20, 30, 40, 255, 0, 128, 3},
          {{30.0f / 255.0f, 20.0f / 255.0f, 10.0f / 255.0f, 40.0f / 255.0f},
           {128.0f / 255.0f, 0.0f, 1.0f, 3.0f / 255.0f}}},
-        {"BGRE8 through the host's RGBE decode", ERawImageFormat::BGRE8, {64, 128, 192, 129, 0, 0, 0, 0},
+        {"BGRE8 through the host's RGBE decode",
+         ERawImageFormat::BGRE8,
+         {64, 128, 192, 129, 0, 0, 0, 0},
          {FColor(192, 128, 64, 129).FromRGBE(), FColor(0, 0, 0, 0).FromRGBE()}},
-        {"RGBA16 divides by 65535", ERawImageFormat::RGBA16, {0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80},
+        {"RGBA16 divides by 65535",
+         ERawImageFormat::RGBA16,
+         {0x01, 0x00, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x80},
          {{1.0f / 65535.0f, 1.0f, 4660.0f / 65535.0f, 32768.0f / 65535.0f}}},
-        {"RGBA16F widens exactly", ERawImageFormat::RGBA16F, {0x00, 0x3C, 0x01, 0x00, 0x00, 0xFC, 0x00, 0x7C},
+        {"RGBA16F widens exactly",
+         ERawImageFormat::RGBA16F,
+         {0x00, 0x3C, 0x01, 0x00, 0x00, 0xFC, 0x00, 0x7C},
          {{1.0f, FloatFromBits(0x33800000u), -65504.0f, FloatFromBits(0x7F800000u)}}}, // -inf blue clamps
-        {"RGBA32F as stored", ERawImageFormat::RGBA32F,
+        {"RGBA32F as stored",
+         ERawImageFormat::RGBA32F,
          ColorBytes({{0.5f, -0.25f, Big, FloatFromBits(0x7F812345u)}}),
          {{0.5f, -0.25f, Big, FloatFromBits(0x7F812345u)}}},
-        {"G16 divides by 65535", ERawImageFormat::G16, {0xFF, 0xFF, 0x39, 0x30},
+        {"G16 divides by 65535",
+         ERawImageFormat::G16,
+         {0xFF, 0xFF, 0x39, 0x30},
          {{1, 1, 1, 1}, {12345.0f / 65535.0f, 12345.0f / 65535.0f, 12345.0f / 65535.0f, 1}}},
-        {"R16F widens into red", ERawImageFormat::R16F, {0x00, 0xB8, 0xFF, 0x03},
+        {"R16F widens into red",
+         ERawImageFormat::R16F,
+         {0x00, 0xB8, 0xFF, 0x03},
          {{-0.5f, 0, 0, 1}, {FloatFromBits(0x387FC000u), 0, 0, 1}}},
         {"R32F into red", ERawImageFormat::R32F, {0x00, 0x00, 0x00, 0x3F}, {{0.5f, 0, 0, 1}}},
     };
@@ -303,10 +332,10 @@ TEST_F(LinearizeTest, DecodesWithTheHostDecoderInParallelJobs)
         ERawImageFormat::Type Format;
     } Rows[] = {
         // encoding, source format
-        {EEncoding::sRGB, ERawImageFormat::RGBA16F},   // sRGB beyond 8 bits goes to the decoder
-        {EEncoding::Gamma22, ERawImageFormat::G16},    // so does the 2.2 power
+        {EEncoding::sRGB, ERawImageFormat::RGBA16F}, // sRGB beyond 8 bits goes to the decoder
+        {EEncoding::Gamma22, ERawImageFormat::G16},  // so does the 2.2 power
         {EEncoding::SLog3, ERawImageFormat::RGBA16},
-        {EEncoding::ST2084, ERawImageFormat::BGRA8},   // a curve no gamma space has, on 8 bits
+        {EEncoding::ST2084, ERawImageFormat::BGRA8}, // a curve no gamma space has, on 8 bits
         {EEncoding::REDLog3G10, ERawImageFormat::RGBA32F},
     };
     for (const auto& Row : Rows)
@@ -474,7 +503,8 @@ TEST_F(LinearizeTest, ConcurrentCallersMatchOneCaller)
     std::vector<FImage> Expected(NumCallers);
     for (int Index = 0; Index < NumCallers; ++Index)
     {
-        Sources.push_back(MakeImage(256, 160, 1, ERawImageFormat::RGBA16, PatternBytes(8192, static_cast<uint32>(Index))));
+        Sources.push_back(
+            MakeImage(256, 160, 1, ERawImageFormat::RGBA16, PatternBytes(8192, static_cast<uint32>(Index))));
         Sources[Index].Linearize(Code(Encodings[Index]), Expected[Index]);
     }
     FImage SharedExpected;

@@ -28,7 +28,10 @@ bool WithinTolerance(double Expected, double Actual)
     return std::fabs(Actual - Expected) <= RelativeTolerance * std::fmax(std::fabs(Expected), ToleranceFloor);
 }
 
-FColorDecodeFunction Decoder(int Code) { return GetColorDecodeFunction(static_cast<EEncoding>(Code)); }
+FColorDecodeFunction Decoder(int Code)
+{
+    return GetColorDecodeFunction(static_cast<EEncoding>(Code));
+}
 
 // Decodes V in all three colour channels; every channel must agree and alpha must pass.
 float DecodeGrey(int Code, float V)
@@ -91,36 +94,36 @@ TEST_F(TransferFunctionsTest, MatchesPublishedAnchorsAndRangeConventions)
         double Expected;
     } Rows[] = {
         // code, input, expected linear value
-        {2, 1.2, 1.5168374},                 // sRGB power branch continues above 1
-        {2, -0.5, -0.5 / 12.92},             // sRGB linear toe continues below 0
-        {3, 0.508078421517399, 1.0},         // PQ 100 cd/m2 is 1.0
-        {3, 1.5, 100.0},                     // PQ clamps above 1 (10000 cd/m2)
-        {3, 2.5, 100.0},                     // beyond the pole of the unclamped formula
-        {3, -0.25, 0.0},                     // PQ clamps below 0
-        {4, 1.2, 1.4934777},                 // powers continue above 1
+        {2, 1.2, 1.5168374},         // sRGB power branch continues above 1
+        {2, -0.5, -0.5 / 12.92},     // sRGB linear toe continues below 0
+        {3, 0.508078421517399, 1.0}, // PQ 100 cd/m2 is 1.0
+        {3, 1.5, 100.0},             // PQ clamps above 1 (10000 cd/m2)
+        {3, 2.5, 100.0},             // beyond the pole of the unclamped formula
+        {3, -0.25, 0.0},             // PQ clamps below 0
+        {4, 1.2, 1.4934777},         // powers continue above 1
         {5, 1.2, 1.5489414},
         {6, 1.2, 1.6064649},
-        {4, -0.5, 0.0},                      // powers give 0 for negative input
+        {4, -0.5, 0.0}, // powers give 0 for negative input
         {5, -0.5, 0.0},
         {6, -1e-30, 0.0},
-        {7, 685.0 / 1023.0, 1.0},            // Cineon white code
-        {7, 95.0 / 1023.0, 0.0},             // Cineon black code
-        {8, 0.457319613085418, 0.18},        // REDlogFilm is Cineon
-        {7, -4.0, -0.0109156},               // Cineon tends to -b/(1-b)
-        {9, 1.0 / 3.0, 0.18000085},          // Log3G10: grey at one third
-        {9, -0.5, -0.5 / 15.1927 - 0.01},    // Log3G10 linear toe below 0
-        {10, 393.83 / 1023.0, 0.18},         // S-Log1 18 % (printed as code 394)
-        {11, 347.34 / 1023.0, 0.18},         // S-Log2 18 % (printed as code 347)
-        {12, 420.0 / 1023.0, 0.18},          // S-Log3 18 % at code 420 exactly
-        {12, 95.0 / 1023.0, 0.0},            // S-Log3 0 % at code 95
-        {13, 400.0 / 1023.0, 0.18000002},    // LogC3 18 % at code 400
-        {13, 0.092809, 0.0},                 // LogC3 linear 0
-        {14, 128.0 / 1023.0, 0.0},           // Canon Log 0 % at code 128
-        {14, 351.29 / 1023.0, 0.18},         // Canon Log 18 %
-        {15, 0.645623486803636, 0.18},       // Protune
+        {7, 685.0 / 1023.0, 1.0},         // Cineon white code
+        {7, 95.0 / 1023.0, 0.0},          // Cineon black code
+        {8, 0.457319613085418, 0.18},     // REDlogFilm is Cineon
+        {7, -4.0, -0.0109156},            // Cineon tends to -b/(1-b)
+        {9, 1.0 / 3.0, 0.18000085},       // Log3G10: grey at one third
+        {9, -0.5, -0.5 / 15.1927 - 0.01}, // Log3G10 linear toe below 0
+        {10, 393.83 / 1023.0, 0.18},      // S-Log1 18 % (printed as code 394)
+        {11, 347.34 / 1023.0, 0.18},      // S-Log2 18 % (printed as code 347)
+        {12, 420.0 / 1023.0, 0.18},       // S-Log3 18 % at code 420 exactly
+        {12, 95.0 / 1023.0, 0.0},         // S-Log3 0 % at code 95
+        {13, 400.0 / 1023.0, 0.18000002}, // LogC3 18 % at code 400
+        {13, 0.092809, 0.0},              // LogC3 linear 0
+        {14, 128.0 / 1023.0, 0.0},        // Canon Log 0 % at code 128
+        {14, 351.29 / 1023.0, 0.18},      // Canon Log 18 %
+        {15, 0.645623486803636, 0.18},    // Protune
         {15, -2.0, (std::pow(113.0, -2.0) - 1.0) / 112.0},
-        {16, 0.125, 0.0},                    // V-Log black
-        {16, 433.05 / 1023.0, 0.18},         // V-Log 18 %
+        {16, 0.125, 0.0},            // V-Log black
+        {16, 433.05 / 1023.0, 0.18}, // V-Log 18 %
     };
     for (const auto& Row : Rows)
     {
@@ -136,9 +139,25 @@ TEST_F(TransferFunctionsTest, FiniteInputsNeverDecodeToNaNAndNaNPasses)
 {
     const float Max = std::numeric_limits<float>::max();
     const float Infinity = std::numeric_limits<float>::infinity();
-    const float Inputs[] = {0.0f,  -0.0f, FloatFromBits(1),           -FloatFromBits(1), 1e-30f, -1e-30f, 0.04045f,
-                            -1.0f, 2.0f,  1.99206f,                   100.0f,            -100.0f, 1e30f,  -1e30f,
-                            Max,   -Max,  std::nextafter(1.0f, 2.0f), Infinity,          -Infinity};
+    const float Inputs[] = {0.0f,
+                            -0.0f,
+                            FloatFromBits(1),
+                            -FloatFromBits(1),
+                            1e-30f,
+                            -1e-30f,
+                            0.04045f,
+                            -1.0f,
+                            2.0f,
+                            1.99206f,
+                            100.0f,
+                            -100.0f,
+                            1e30f,
+                            -1e30f,
+                            Max,
+                            -Max,
+                            std::nextafter(1.0f, 2.0f),
+                            Infinity,
+                            -Infinity};
     const uint32 NaNBits = 0x7FC12345u;
     for (int Code = 0; Code < NumEncodings; ++Code)
     {

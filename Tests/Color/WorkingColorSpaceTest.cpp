@@ -257,9 +257,8 @@ TEST_F(WorkingColorSpaceTest, ConcurrentCallersMatchOneCaller)
     std::vector<std::thread> Callers;
     for (int Index = 0; Index < NumCallers; ++Index)
     {
-        Callers.emplace_back([&Images, Index] {
-            Transform(FImageView(Images[Index]), Rec2020, EChromaticAdaptationMethod::Bradford);
-        });
+        Callers.emplace_back(
+            [&Images, Index] { Transform(FImageView(Images[Index]), Rec2020, EChromaticAdaptationMethod::Bradford); });
     }
     for (std::thread& Caller : Callers)
     {

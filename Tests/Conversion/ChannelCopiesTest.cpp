@@ -119,13 +119,16 @@ TEST_F(ChannelCopiesTest, DestinationsTooSmallAreNotWritten)
         std::vector<std::string> Checks;
         std::vector<std::string> Logs;
     } Rows[] = {
-        {Source, FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
+        {Source,
+         FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
          {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
          {"LogPixmill|6|CopyImageTo2U16: RGBA32F Linear -> BGRA8 Linear 4x4"}},
-        {Source, FImageInfo(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear),
+        {Source,
+         FImageInfo(4, 4, 1, ERawImageFormat::G16, EGammaSpace::Linear),
          {"DestImage.Format == ERawImageFormat::BGRA8"},
          {"LogPixmill|6|CopyImageTo2U16: RGBA32F Linear -> G16 Linear 4x4"}},
-        {Encoded, FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
+        {Encoded,
+         FImageInfo(4, 3, 1, ERawImageFormat::BGRA8, EGammaSpace::Linear),
          {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
          {"LogPixmill|6|CopyImageTo2U16: G16 Linear -> BGRA8 Linear 4x4"}},
     };

@@ -8,9 +8,9 @@ namespace
 using namespace ConversionTest;
 using ERawImageFormat::Type;
 
-constexpr Type AllFormats[] = {ERawImageFormat::G8,      ERawImageFormat::BGRA8,   ERawImageFormat::BGRE8,
-                               ERawImageFormat::RGBA16,  ERawImageFormat::RGBA16F, ERawImageFormat::RGBA32F,
-                               ERawImageFormat::G16,     ERawImageFormat::R16F,    ERawImageFormat::R32F};
+constexpr Type AllFormats[] = {ERawImageFormat::G8,     ERawImageFormat::BGRA8,   ERawImageFormat::BGRE8,
+                               ERawImageFormat::RGBA16, ERawImageFormat::RGBA16F, ERawImageFormat::RGBA32F,
+                               ERawImageFormat::G16,    ERawImageFormat::R16F,    ERawImageFormat::R32F};
 
 bool CarriesGamma(Type Format)
 {
@@ -110,7 +110,8 @@ TEST_F(CopyImageDispatchTest, EveryFormatPairTakesItsPath)
                     {
                     case EPath::Copy:
                         EXPECT_TRUE(Names.empty());
-                        PIXMILL_EXPECT_BYTES_EQ(Source.RawData.GetData(), Actual.RawData.GetData(), NumBytes, PixelBytes);
+                        PIXMILL_EXPECT_BYTES_EQ(Source.RawData.GetData(), Actual.RawData.GetData(), NumBytes,
+                                                PixelBytes);
                         break;
                     case EPath::OnePass:
                         EXPECT_EQ(std::vector<std::string>{"Texture.CopyImage.PF"}, Names);
@@ -166,26 +167,47 @@ TEST_F(CopyImageDispatchTest, RepairsAndReportsInOrder)
     const auto Format9 = static_cast<Type>(9);
     const FRepairCase Cases[] = {
         // name, source, destination, log lines, failed checks
-        {"source gamma repaired, then a byte copy", Info(ERawImageFormat::RGBA16F, EGammaSpace::sRGB),
+        {"source gamma repaired, then a byte copy",
+         Info(ERawImageFormat::RGBA16F, EGammaSpace::sRGB),
          Info(ERawImageFormat::RGBA16F, EGammaSpace::Linear),
-         {"LogPixmill|3|CopyImage: SrcImage has invalid gamma settings RGBA16F sRGB"}, {}},
-        {"source repaired before destination", Info(ERawImageFormat::G16, EGammaSpace::Pow22),
+         {"LogPixmill|3|CopyImage: SrcImage has invalid gamma settings RGBA16F sRGB"},
+         {}},
+        {"source repaired before destination",
+         Info(ERawImageFormat::G16, EGammaSpace::Pow22),
          Info(ERawImageFormat::R32F, EGammaSpace::sRGB),
          {"LogPixmill|3|CopyImage: SrcImage has invalid gamma settings G16 Pow22",
           "LogPixmill|3|CopyImage: DestImage has invalid gamma settings R32F sRGB"},
          {}},
-        {"Pow22 destination of an encode", Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
-         Info(ERawImageFormat::BGRA8, EGammaSpace::Pow22), {Pow22Warning}, {}},
-        {"red channel between Pow22 images: no warning", Info(ERawImageFormat::BGRA8, EGammaSpace::Pow22),
-         Info(ERawImageFormat::G8, EGammaSpace::Pow22), {}, {}},
-        {"invalid source gamma decodes nothing", Info(ERawImageFormat::G8, Invalid),
-         Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear), {}, {"SrcImage.IsImageInfoValid()"}},
-        {"invalid destination gamma encodes with sRGB", Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
-         Info(ERawImageFormat::BGRA8, Invalid), {}, {"DestImage.IsImageInfoValid()"}},
-        {"undefined source format", Info(Format9, EGammaSpace::sRGB), Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
-         {"LogPixmill|3|CopyImage: SrcImage has invalid gamma settings invalid sRGB"}, {"0", "0"}},
-        {"undefined destination format", Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
-         Info(ERawImageFormat::Invalid, EGammaSpace::Linear), {}, {"DestImage.IsImageInfoValid()", "0"}},
+        {"Pow22 destination of an encode",
+         Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
+         Info(ERawImageFormat::BGRA8, EGammaSpace::Pow22),
+         {Pow22Warning},
+         {}},
+        {"red channel between Pow22 images: no warning",
+         Info(ERawImageFormat::BGRA8, EGammaSpace::Pow22),
+         Info(ERawImageFormat::G8, EGammaSpace::Pow22),
+         {},
+         {}},
+        {"invalid source gamma decodes nothing",
+         Info(ERawImageFormat::G8, Invalid),
+         Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
+         {},
+         {"SrcImage.IsImageInfoValid()"}},
+        {"invalid destination gamma encodes with sRGB",
+         Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
+         Info(ERawImageFormat::BGRA8, Invalid),
+         {},
+         {"DestImage.IsImageInfoValid()"}},
+        {"undefined source format",
+         Info(Format9, EGammaSpace::sRGB),
+         Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
+         {"LogPixmill|3|CopyImage: SrcImage has invalid gamma settings invalid sRGB"},
+         {"0", "0"}},
+        {"undefined destination format",
+         Info(ERawImageFormat::RGBA32F, EGammaSpace::Linear),
+         Info(ERawImageFormat::Invalid, EGammaSpace::Linear),
+         {},
+         {"DestImage.IsImageInfoValid()", "0"}},
     };
     for (const FRepairCase& Case : Cases)
     {
@@ -221,13 +243,22 @@ TEST_F(CopyImageDispatchTest, SmallerDestinationIsNeverWrittenPast)
         std::vector<std::string> Checks;
         std::vector<std::string> Logs;
     } Rows[] = {
-        {ERawImageFormat::RGBA16F, EGammaSpace::Linear, ERawImageFormat::RGBA16F, EGammaSpace::Linear,
+        {ERawImageFormat::RGBA16F,
+         EGammaSpace::Linear,
+         ERawImageFormat::RGBA16F,
+         EGammaSpace::Linear,
          {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()", "DestImage.GetImageSizeBytes() == Bytes"},
          {}},
-        {ERawImageFormat::RGBA32F, EGammaSpace::Linear, ERawImageFormat::BGRA8, EGammaSpace::Pow22,
+        {ERawImageFormat::RGBA32F,
+         EGammaSpace::Linear,
+         ERawImageFormat::BGRA8,
+         EGammaSpace::Pow22,
          {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
          {"LogPixmill|6|CopyImage: RGBA32F Linear -> BGRA8 Pow22 8x8", Pow22Warning}},
-        {ERawImageFormat::G8, EGammaSpace::Linear, ERawImageFormat::R16F, EGammaSpace::Linear,
+        {ERawImageFormat::G8,
+         EGammaSpace::Linear,
+         ERawImageFormat::R16F,
+         EGammaSpace::Linear,
          {"SrcImage.GetNumPixels() == DestImage.GetNumPixels()"},
          {"LogPixmill|6|CopyImage: G8 Linear -> R16F Linear 8x8"}},
     };
@@ -361,7 +392,8 @@ TEST_F(CopyImageDispatchTest, ChangeFormatAndCopyToApplyThePow22Rule)
         bool bWarning;
     } Rows[] = {
         // name, source gamma (BGRA8), requested format and gamma, resulting gamma, Pow22 warning
-        {"Pow22 request from sRGB", EGammaSpace::sRGB, ERawImageFormat::G8, EGammaSpace::Pow22, EGammaSpace::sRGB, true},
+        {"Pow22 request from sRGB", EGammaSpace::sRGB, ERawImageFormat::G8, EGammaSpace::Pow22, EGammaSpace::sRGB,
+         true},
         {"Pow22 request from Pow22", EGammaSpace::Pow22, ERawImageFormat::G8, EGammaSpace::Pow22, EGammaSpace::Pow22,
          false},
         {"Linear request", EGammaSpace::sRGB, ERawImageFormat::BGRA8, EGammaSpace::Linear, EGammaSpace::Linear, false},

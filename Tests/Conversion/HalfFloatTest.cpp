@@ -12,8 +12,8 @@ using PixmillTest::FloatBits;
 
 enum class ENaNRule
 {
-    Quiet,   // RGBA16F: widening sets the quiet bit; narrowing keeps payload bits 13..21
-    Keep,    // R16F: widening keeps the payload; narrowing gives 0x7E00
+    Quiet, // RGBA16F: widening sets the quiet bit; narrowing keeps payload bits 13..21
+    Keep,  // R16F: widening keeps the payload; narrowing gives 0x7E00
 };
 
 uint32 ReferenceWiden(uint16 Half, ENaNRule Rule)
@@ -27,8 +27,9 @@ uint32 ReferenceWiden(uint16 Half, ENaNRule Rule)
         return Sign | 0x7F800000u | (Mantissa << 13) | Quiet;
     }
     // Exact in double: subnormals are m * 2^-24, normals (1024 + m) * 2^(e - 25).
-    const double Magnitude = Exponent == 0 ? std::ldexp(static_cast<double>(Mantissa), -24)
-                                           : std::ldexp(static_cast<double>(1024 + Mantissa), static_cast<int>(Exponent) - 25);
+    const double Magnitude = Exponent == 0
+                                 ? std::ldexp(static_cast<double>(Mantissa), -24)
+                                 : std::ldexp(static_cast<double>(1024 + Mantissa), static_cast<int>(Exponent) - 25);
     return Sign | FloatBits(static_cast<float>(Magnitude));
 }
 
@@ -113,7 +114,8 @@ TEST_F(HalfFloatTest, EveryHalfWidensExactlyUnderBothNaNRules)
         for (uint32 Half = 0; Half < 65536; ++Half)
         {
             ASSERT_EQ(ReferenceWiden(static_cast<uint16>(Half), ENaNRule::Quiet), Wide[Half]) << std::hex << Half;
-            ASSERT_EQ(ReferenceWiden(static_cast<uint16>(Half), ENaNRule::Keep), RedPixels[Half * 4]) << std::hex << Half;
+            ASSERT_EQ(ReferenceWiden(static_cast<uint16>(Half), ENaNRule::Keep), RedPixels[Half * 4])
+                << std::hex << Half;
             ASSERT_EQ(0u, RedPixels[Half * 4 + 1]);
             ASSERT_EQ(0u, RedPixels[Half * 4 + 2]);
             ASSERT_EQ(0x3F800000u, RedPixels[Half * 4 + 3]);
@@ -158,16 +160,16 @@ TEST_F(HalfFloatTest, NamedNarrowingCases)
         uint16 R16F;
     } Rows[] = {
         // float bits, RGBA16F half, R16F half
-        {0x3F800000, 0x3C00, 0x3C00},                 // 1.0
-        {FloatBits(65504.0f), 0x7BFF, 0x7BFF},        // largest half
-        {FloatBits(65519.99f), 0x7BFF, 0x7BFF},       // just below the overflow tie
-        {FloatBits(65520.0f), 0x7C00, 0x7C00},        // the tie rounds to even: infinity
-        {FloatBits(1e-8f), 0x0000, 0x0000},           // below half the smallest subnormal
-        {FloatBits(6.0e-8f), 0x0001, 0x0001},         // nearest is the smallest subnormal
-        {0xB3800000, 0x8001, 0x8001},                 // -2^-24
-        {0x80000000, 0x8000, 0x8000},                 // -0
-        {0x7FA00000, 0x7F00, 0x7E00},                 // NaN payload kept / dropped
-        {0xFFC00001, 0xFE00, 0xFE00},                 // negative NaN keeps its sign
+        {0x3F800000, 0x3C00, 0x3C00},           // 1.0
+        {FloatBits(65504.0f), 0x7BFF, 0x7BFF},  // largest half
+        {FloatBits(65519.99f), 0x7BFF, 0x7BFF}, // just below the overflow tie
+        {FloatBits(65520.0f), 0x7C00, 0x7C00},  // the tie rounds to even: infinity
+        {FloatBits(1e-8f), 0x0000, 0x0000},     // below half the smallest subnormal
+        {FloatBits(6.0e-8f), 0x0001, 0x0001},   // nearest is the smallest subnormal
+        {0xB3800000, 0x8001, 0x8001},           // -2^-24
+        {0x80000000, 0x8000, 0x8000},           // -0
+        {0x7FA00000, 0x7F00, 0x7E00},           // NaN payload kept / dropped
+        {0xFFC00001, 0xFE00, 0xFE00},           // negative NaN keeps its sign
     };
     for (const auto& Row : Rows)
     {

@@ -71,8 +71,9 @@ class KernelReferenceTest : public PixmillTest::FHostTest
 {
 protected:
     template <typename DestType, typename SourceType>
-    std::vector<DestType> Run(const FPixelKernelTable& Table, EPixelKernel Kernel, const std::vector<SourceType>& Source,
-                              size_t SourceElementsPerPixel, size_t DestElementsPerPixel)
+    std::vector<DestType> Run(const FPixelKernelTable& Table, EPixelKernel Kernel,
+                              const std::vector<SourceType>& Source, size_t SourceElementsPerPixel,
+                              size_t DestElementsPerPixel)
     {
         const size_t NumPixels = Source.size() / SourceElementsPerPixel;
         std::vector<DestType> Dest(NumPixels * DestElementsPerPixel);
@@ -103,8 +104,9 @@ TEST_F(KernelReferenceTest, EncodesFollowTheirFormulas)
         for (size_t Pixel = 0; Pixel < NumPixels; ++Pixel)
         {
             const float* In = Source.data() + Pixel * 4;
-            SCOPED_TRACE(::testing::Message() << "pixel " << Pixel << std::hex << " " << FloatBits(In[0]) << " "
-                                              << FloatBits(In[1]) << " " << FloatBits(In[2]) << " " << FloatBits(In[3]));
+            SCOPED_TRACE(::testing::Message()
+                         << "pixel " << Pixel << std::hex << " " << FloatBits(In[0]) << " " << FloatBits(In[1]) << " "
+                         << FloatBits(In[2]) << " " << FloatBits(In[3]));
             const FLinearColor Color(In[0], In[1], In[2], In[3]);
             const FColor Srgb = Color.ToFColorSRGB();
             const FColor Rgbe = Color.ToRGBE();
@@ -213,8 +215,9 @@ TEST_F(KernelReferenceTest, DirectKernelsFollowTheirFormulas)
         for (size_t Pixel = 0; Pixel < Bytes.size() / 4; ++Pixel)
         {
             const uint8* In = Bytes.data() + Pixel * 4;
-            const uint16 Expected[4] = {static_cast<uint16>(In[2] << 8 | In[2]), static_cast<uint16>(In[1] << 8 | In[1]),
-                                        static_cast<uint16>(In[0] << 8 | In[0]), static_cast<uint16>(In[3] << 8 | In[3])};
+            const uint16 Expected[4] = {
+                static_cast<uint16>(In[2] << 8 | In[2]), static_cast<uint16>(In[1] << 8 | In[1]),
+                static_cast<uint16>(In[0] << 8 | In[0]), static_cast<uint16>(In[3] << 8 | In[3])};
             ASSERT_EQ(0, std::memcmp(Expected, &Widened[Pixel * 4], 8)) << Pixel;
             ASSERT_EQ(In[2], Red[Pixel]);
         }

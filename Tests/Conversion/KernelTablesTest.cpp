@@ -181,9 +181,11 @@ TEST_F(KernelTablesTest, JobSplitsAndTablesDoNotChangeResults)
     {
         FImage Source(SizeX, SizeY, 1, Shape.Source, EGammaSpace::Linear);
         FillImage(Source, 5);
-        const bool bSrgb = Shape.Kernel == EPixelKernel::EncodeG8Srgb || Shape.Kernel == EPixelKernel::EncodeBGRA8Srgb ||
+        const bool bSrgb = Shape.Kernel == EPixelKernel::EncodeG8Srgb ||
+                           Shape.Kernel == EPixelKernel::EncodeBGRA8Srgb ||
                            Shape.Kernel == EPixelKernel::DecodeG8Srgb || Shape.Kernel == EPixelKernel::DecodeBGRA8Srgb;
-        const bool bPow22 = Shape.Kernel == EPixelKernel::DecodeG8Pow22 || Shape.Kernel == EPixelKernel::DecodeBGRA8Pow22;
+        const bool bPow22 =
+            Shape.Kernel == EPixelKernel::DecodeG8Pow22 || Shape.Kernel == EPixelKernel::DecodeBGRA8Pow22;
         const EGammaSpace Gamma = bSrgb ? EGammaSpace::sRGB : (bPow22 ? EGammaSpace::Pow22 : EGammaSpace::Linear);
         if (Shape.Source == ERawImageFormat::G8 || Shape.Source == ERawImageFormat::BGRA8)
         {

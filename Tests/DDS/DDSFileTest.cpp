@@ -220,8 +220,8 @@ TEST_F(DDSFileTest, ArrayElementsHoldTheirLevelsInTurn)
 
 TEST_F(DDSFileTest, NoStorageAndOtherFlags)
 {
-    FFilePtr File(FDDSFile::CreateEmpty2D(16, 16, 5, EDXGIFormat::R8_UNORM, DDSFlagNoStorage | DDSFlagLegacyHeader,
-                                          nullptr));
+    FFilePtr File(
+        FDDSFile::CreateEmpty2D(16, 16, 5, EDXGIFormat::R8_UNORM, DDSFlagNoStorage | DDSFlagLegacyHeader, nullptr));
     ASSERT_NE(nullptr, File);
     EXPECT_EQ(DDSFlagLegacyHeader, File->Flags);
     ASSERT_EQ(5, File->Mips.Num());
@@ -247,8 +247,8 @@ TEST_F(DDSFileTest, ShapeQueries)
         bool b2D, bCube, bArray, bVolume;
     } Rows[] = {
         // dimension, width = height, depth, array, flags, 2D, cube, array, volume
-        {1, 8, 1, 1, 0, true, false, false, false},  {2, 8, 1, 1, 0, true, false, false, false},
-        {1, 8, 1, 2, 0, false, false, true, false},  {2, 8, 1, 2, 0, false, false, true, false},
+        {1, 8, 1, 1, 0, true, false, false, false},    {2, 8, 1, 1, 0, true, false, false, false},
+        {1, 8, 1, 2, 0, false, false, true, false},    {2, 8, 1, 2, 0, false, false, true, false},
         {2, 8, 1, 6, Cube, false, true, false, false}, {2, 8, 1, 12, Cube, false, true, false, false},
         {3, 8, 4, 1, 0, false, false, false, true},
     };

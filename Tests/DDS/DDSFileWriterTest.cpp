@@ -213,7 +213,10 @@ constexpr FLegacyForm Mask(uint32 Flags, uint32 Bits, uint32 R, uint32 G, uint32
 {
     return {Flags, 0, Bits, R, G, B, A};
 }
-constexpr FLegacyForm Code4(uint32 Code) { return {0x4, Code, 0, 0, 0, 0, 0}; }
+constexpr FLegacyForm Code4(uint32 Code)
+{
+    return {0x4, Code, 0, 0, 0, 0, 0};
+}
 constexpr FLegacyForm None{};
 
 // DXGI code, automatic, form with Auto, form with D3D9
@@ -331,8 +334,13 @@ TEST_F(DDSFileWriterTest, RoundTrips)
     };
     // dimension, width, height, depth, mips, array, flags
     const FShape Shapes[] = {
-        {2, 9, 5, 1, 4, 1, 0}, {2, 8, 8, 1, 4, 1, 0}, {1, 16, 1, 1, 5, 1, 0}, {1, 16, 1, 1, 2, 3, 0},
-        {2, 8, 4, 1, 3, 2, 0}, {3, 8, 4, 3, 4, 1, 0}, {2, 8, 8, 1, 4, 6, DDSFlagCubemap},
+        {2, 9, 5, 1, 4, 1, 0},
+        {2, 8, 8, 1, 4, 1, 0},
+        {1, 16, 1, 1, 5, 1, 0},
+        {1, 16, 1, 1, 2, 3, 0},
+        {2, 8, 4, 1, 3, 2, 0},
+        {3, 8, 4, 3, 4, 1, 0},
+        {2, 8, 8, 1, 4, 6, DDSFlagCubemap},
         {2, 4, 4, 1, 1, 12, DDSFlagCubemap},
     };
     PixmillTest::FScopedLibraryVerbosity Quiet(0);
@@ -341,8 +349,8 @@ TEST_F(DDSFileWriterTest, RoundTrips)
     {
         for (const FShape& Shape : Shapes)
         {
-            FFilePtr File = MakeFilled(Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.Mips,
-                                       Shape.Array, static_cast<EDXGIFormat>(Value), Shape.Flags);
+            FFilePtr File = MakeFilled(Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.Mips, Shape.Array,
+                                       static_cast<EDXGIFormat>(Value), Shape.Flags);
             if (File == nullptr)
             {
                 break;

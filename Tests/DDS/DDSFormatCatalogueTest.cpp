@@ -12,9 +12,15 @@ class DDSFormatCatalogueTest : public PixmillTest::FHostTest
 {
 };
 
-EDXGIFormat Code(uint32 Value) { return static_cast<EDXGIFormat>(Value); }
+EDXGIFormat Code(uint32 Value)
+{
+    return static_cast<EDXGIFormat>(Value);
+}
 
-std::u16string Name(uint32 Value) { return DXGIFormatGetName(Code(Value)); }
+std::u16string Name(uint32 Value)
+{
+    return DXGIFormatGetName(Code(Value));
+}
 
 TEST_F(DDSFormatCatalogueTest, NamesCoverTheTableAndFallBackToUnknown)
 {
@@ -24,11 +30,16 @@ TEST_F(DDSFormatCatalogueTest, NamesCoverTheTableAndFallBackToUnknown)
         const char16_t* Name;
     } Rows[] = {
         // code, name
-        {0, u"UNKNOWN"},          {1, u"R32G32B32A32_TYPELESS"}, {28, u"R8G8B8A8_UNORM"},   {66, u"R1_UNORM"},
-        {103, u"NV12"},           {106, u"_420_OPAQUE"},         {115, u"B4G4R4A4_UNORM"}, {116, u"UNKNOWN"},
-        {120, u"UNKNOWN"},        {129, u"UNKNOWN"},             {130, u"P208"},           {132, u"V408"},
-        {133, u"UNKNOWN"},        {500, u"UNKNOWN"},             {1000, u"UNKNOWN"},       {1001, u"B8G8R8"},
-        {1002, u"R8G8B8"},        {1003, u"R8G8B8X8"},           {1004, u"UNKNOWN"},       {0xFFFFFFFF, u"UNKNOWN"},
+        {0, u"UNKNOWN"},          {1, u"R32G32B32A32_TYPELESS"},
+        {28, u"R8G8B8A8_UNORM"},  {66, u"R1_UNORM"},
+        {103, u"NV12"},           {106, u"_420_OPAQUE"},
+        {115, u"B4G4R4A4_UNORM"}, {116, u"UNKNOWN"},
+        {120, u"UNKNOWN"},        {129, u"UNKNOWN"},
+        {130, u"P208"},           {132, u"V408"},
+        {133, u"UNKNOWN"},        {500, u"UNKNOWN"},
+        {1000, u"UNKNOWN"},       {1001, u"B8G8R8"},
+        {1002, u"R8G8B8"},        {1003, u"R8G8B8X8"},
+        {1004, u"UNKNOWN"},       {0xFFFFFFFF, u"UNKNOWN"},
     };
     for (const auto& Row : Rows)
     {
@@ -82,14 +93,14 @@ TEST_F(DDSFormatCatalogueTest, ClosestRawFormats)
         bool bExact;
     } Rows[] = {
         // code, closest raw format, exact
-        {2, RGBA32F, true}, {10, RGBA16F, true}, {41, R32F, true},    {54, R16F, true},     {11, RGBA16, true},
-        {12, RGBA16, true}, {13, RGBA16, false}, {14, RGBA16, false}, {27, BGRA8, false},   {28, BGRA8, false},
-        {29, BGRA8, false}, {30, BGRA8, false},  {31, BGRA8, false},  {32, BGRA8, false},   {87, BGRA8, true},
-        {90, BGRA8, true},  {91, BGRA8, true},   {88, BGRA8, false},  {92, BGRA8, false},   {93, BGRA8, false},
-        {42, G16, false},   {43, G16, false},    {53, G16, true},     {56, G16, true},      {57, G16, true},
-        {58, G16, false},   {59, G16, false},    {60, G8, true},      {61, G8, true},       {62, G8, true},
-        {63, G8, false},    {64, G8, false},     {65, G8, false},     {1001, BGRA8, false}, {1002, BGRA8, false},
-        {1003, BGRA8, false}, {48, BGRA8, false}, {49, BGRA8, false}, {50, BGRA8, false},   {51, BGRA8, false},
+        {2, RGBA32F, true},   {10, RGBA16F, true}, {41, R32F, true},    {54, R16F, true},     {11, RGBA16, true},
+        {12, RGBA16, true},   {13, RGBA16, false}, {14, RGBA16, false}, {27, BGRA8, false},   {28, BGRA8, false},
+        {29, BGRA8, false},   {30, BGRA8, false},  {31, BGRA8, false},  {32, BGRA8, false},   {87, BGRA8, true},
+        {90, BGRA8, true},    {91, BGRA8, true},   {88, BGRA8, false},  {92, BGRA8, false},   {93, BGRA8, false},
+        {42, G16, false},     {43, G16, false},    {53, G16, true},     {56, G16, true},      {57, G16, true},
+        {58, G16, false},     {59, G16, false},    {60, G8, true},      {61, G8, true},       {62, G8, true},
+        {63, G8, false},      {64, G8, false},     {65, G8, false},     {1001, BGRA8, false}, {1002, BGRA8, false},
+        {1003, BGRA8, false}, {48, BGRA8, false},  {49, BGRA8, false},  {50, BGRA8, false},   {51, BGRA8, false},
         {52, BGRA8, false},
     };
     static_assert(std::size(Rows) == 41);
@@ -123,11 +134,13 @@ TEST_F(DDSFormatCatalogueTest, FormatOfARawImage)
         uint32 Expected;
     } Rows[] = {
         // raw format, gamma space, DXGI code
-        {G8, EGammaSpace::sRGB, 61},          {BGRA8, EGammaSpace::Linear, 87},   {BGRA8, EGammaSpace::sRGB, 91},
-        {BGRA8, EGammaSpace::Pow22, 91},      {BGRA8, EGammaSpace::Invalid, 91},  {BGRE8, EGammaSpace::Linear, 87},
-        {RGBA16, EGammaSpace::Linear, 11},    {RGBA16F, EGammaSpace::Linear, 10}, {RGBA32F, EGammaSpace::Linear, 2},
-        {G16, EGammaSpace::Linear, 56},       {R16F, EGammaSpace::Linear, 54},    {R32F, EGammaSpace::Linear, 41},
-        {Invalid, EGammaSpace::Linear, 0},    {static_cast<Type>(9), EGammaSpace::Linear, 0},
+        {G8, EGammaSpace::sRGB, 61},       {BGRA8, EGammaSpace::Linear, 87},
+        {BGRA8, EGammaSpace::sRGB, 91},    {BGRA8, EGammaSpace::Pow22, 91},
+        {BGRA8, EGammaSpace::Invalid, 91}, {BGRE8, EGammaSpace::Linear, 87},
+        {RGBA16, EGammaSpace::Linear, 11}, {RGBA16F, EGammaSpace::Linear, 10},
+        {RGBA32F, EGammaSpace::Linear, 2}, {G16, EGammaSpace::Linear, 56},
+        {R16F, EGammaSpace::Linear, 54},   {R32F, EGammaSpace::Linear, 41},
+        {Invalid, EGammaSpace::Linear, 0}, {static_cast<Type>(9), EGammaSpace::Linear, 0},
     };
     for (const auto& Row : Rows)
     {
@@ -150,10 +163,9 @@ TEST_F(DDSFormatCatalogueTest, BlockLayoutsOfEverySupportedCode)
     };
     // first code, last code, block size, bytes per block
     const FRange Ranges[] = {
-        {1, 4, 1, 16},    {5, 8, 1, 12},      {9, 22, 1, 8},   {23, 47, 1, 4},   {48, 59, 1, 2},
-        {60, 65, 1, 1},   {67, 67, 1, 4},     {70, 72, 4, 8},  {73, 78, 4, 16},  {79, 81, 4, 8},
-        {82, 84, 4, 16},  {85, 86, 1, 2},     {87, 93, 1, 4},  {94, 99, 4, 16},  {115, 115, 1, 2},
-        {1001, 1002, 1, 3}, {1003, 1003, 1, 4},
+        {1, 4, 1, 16},  {5, 8, 1, 12},   {9, 22, 1, 8},    {23, 47, 1, 4},     {48, 59, 1, 2},     {60, 65, 1, 1},
+        {67, 67, 1, 4}, {70, 72, 4, 8},  {73, 78, 4, 16},  {79, 81, 4, 8},     {82, 84, 4, 16},    {85, 86, 1, 2},
+        {87, 93, 1, 4}, {94, 99, 4, 16}, {115, 115, 1, 2}, {1001, 1002, 1, 3}, {1003, 1003, 1, 4},
     };
     PixmillTest::FScopedLibraryVerbosity Quiet(0);
     int32 NumSupported = 0;

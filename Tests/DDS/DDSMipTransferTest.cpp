@@ -60,14 +60,16 @@ TEST_F(DDSMipTransferTest, SameSizeCopiesWhateverTheFormats)
     FImage Half = MakeImage(4, 4, ERawImageFormat::R16F);
     EXPECT_TRUE(File->GetMipImage(Half, 0));
     PIXMILL_EXPECT_BYTES_EQ(File->AllMipsData.GetData(), Half.RawData.GetData(), 32, 2);
-    ExpectLogs({Warning("DDS BlitMip DXGIFormat incompatible but same size! may be junk!  fmt 56=(R16_UNORM) to (R16F)")});
+    ExpectLogs(
+        {Warning("DDS BlitMip DXGIFormat incompatible but same size! may be junk!  fmt 56=(R16_UNORM) to (R16F)")});
 
     ResetRecords();
     FFilePtr BC3 = MakeFile(EDXGIFormat::BC3_UNORM, 4, 4);
     FImage G8 = MakeImage(4, 4, ERawImageFormat::G8);
     EXPECT_TRUE(BC3->GetMipImage(G8, 0));
     PIXMILL_EXPECT_BYTES_EQ(BC3->AllMipsData.GetData(), G8.RawData.GetData(), 16, 1);
-    ExpectLogs({Warning("DDS BlitMip DXGIFormat incompatible but same size! may be junk!  fmt 77=(BC3_UNORM) to (G8)")});
+    ExpectLogs(
+        {Warning("DDS BlitMip DXGIFormat incompatible but same size! may be junk!  fmt 77=(BC3_UNORM) to (G8)")});
     ExpectNoChecks();
 }
 
@@ -184,11 +186,13 @@ TEST_F(DDSMipTransferTest, RefusesAfterFailedChecks)
         {&Image, 1000, {"MipIndex < Mips.Num()"}, {"MipIndex < Mips.Num()"}},
         {&Image, -1, {"MipIndex >= 0"}, {"MipIndex >= 0"}},
         {&Image, INT32_MIN, {"MipIndex >= 0"}, {"MipIndex >= 0"}},
-        {&Small, 0,
+        {&Small,
+         0,
          {"ToImage.GetNumPixels() == FromMip.Width * FromMip.Height * (int64) FromMip.Depth"},
          {"FromImage.GetNumPixels() == ToMip.Width * ToMip.Height * (int64) ToMip.Depth",
           "FromImage.GetImageSizeBytes() == ToMip.DataSize"}},
-        {&Image, 1,
+        {&Image,
+         1,
          {"ToImage.GetNumPixels() == FromMip.Width * FromMip.Height * (int64) FromMip.Depth"},
          {"FromImage.GetNumPixels() == ToMip.Width * ToMip.Height * (int64) ToMip.Depth",
           "FromImage.GetImageSizeBytes() == ToMip.DataSize"}},
@@ -318,8 +322,7 @@ TEST_F(DDSMipTransferTest, PaddingToAlpha)
             File->ConvertRGBXtoRGBA();
             File->ConvertChannelOrder(EChannelOrder::BGRA);
         }
-        EXPECT_EQ(bChannelsFirst ? EDXGIFormat::B8G8R8A8_TYPELESS : EDXGIFormat::B8G8R8A8_UNORM_SRGB,
-                  File->DXGIFormat);
+        EXPECT_EQ(bChannelsFirst ? EDXGIFormat::B8G8R8A8_TYPELESS : EDXGIFormat::B8G8R8A8_UNORM_SRGB, File->DXGIFormat);
         FImage Image = MakeImage(2, 2, ERawImageFormat::BGRA8);
         EXPECT_TRUE(File->GetMipImage(Image, 0));
     }

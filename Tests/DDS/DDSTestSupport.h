@@ -41,8 +41,14 @@ inline uint32 GetU32(const uint8* Bytes, size_t At)
     std::memcpy(&Value, Bytes + At, 4);
     return Value;
 }
-inline uint32 GetU32(const FBytes& Bytes, size_t At) { return GetU32(Bytes.data(), At); }
-inline void SetU32(FBytes& Bytes, size_t At, uint32 Value) { std::memcpy(Bytes.data() + At, &Value, 4); }
+inline uint32 GetU32(const FBytes& Bytes, size_t At)
+{
+    return GetU32(Bytes.data(), At);
+}
+inline void SetU32(FBytes& Bytes, size_t At, uint32 Value)
+{
+    std::memcpy(Bytes.data() + At, &Value, 4);
+}
 
 // A legacy header (128 bytes) for a Width x Height two-dimensional file, caps without a mip chain;
 // the pixel format is set by the caller.
@@ -143,5 +149,8 @@ inline FFilePtr ReadAll(const FBytes& Bytes, EDDSError& OutError, bool bHeaderOn
     return ReadExact(Bytes, Bytes.size(), OutError, bHeaderOnly);
 }
 
-inline std::string Warning(const std::string& Message) { return "LogDDSFile|3|" + Message; }
+inline std::string Warning(const std::string& Message)
+{
+    return "LogDDSFile|3|" + Message;
+}
 } // namespace PixmillDDSTest

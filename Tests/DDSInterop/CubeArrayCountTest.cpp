@@ -21,14 +21,14 @@ std::vector<uint8_t> CubeArrayHeader(uint32 NumCubes)
     const auto Put = [&File](size_t Offset, uint32 Value) { std::memcpy(&File[Offset], &Value, 4); };
     std::memcpy(File.data(), "DDS ", 4);
     Put(4, 124);
-    Put(12, 2);              // height
-    Put(16, 2);              // width
-    Put(80, 0x4);            // FourCC follows
+    Put(12, 2);   // height
+    Put(16, 2);   // width
+    Put(80, 0x4); // FourCC follows
     std::memcpy(&File[84], "DX10", 4);
-    Put(108, 0x1000);        // caps: texture, no mip count
-    Put(128, 87);            // B8G8R8A8_UNORM
-    Put(132, 3);             // two-dimensional
-    Put(136, 0x4);           // cube
+    Put(108, 0x1000); // caps: texture, no mip count
+    Put(128, 87);     // B8G8R8A8_UNORM
+    Put(132, 3);      // two-dimensional
+    Put(136, 0x4);    // cube
     Put(140, NumCubes);
     return File;
 }
@@ -53,7 +53,8 @@ TEST_F(CubeArrayCountTest, FaceCountMustFitWithoutWrapping)
         {
             EXPECT_EQ(EDDSError::InvalidSize, Error);
             EXPECT_EQ(nullptr, File);
-            ExpectLogs({"LogDDSFile|3|ArraySize " + std::to_string(Case.NumCubes) + "x of DDS exceed maximum of 1048575."});
+            ExpectLogs(
+                {"LogDDSFile|3|ArraySize " + std::to_string(Case.NumCubes) + "x of DDS exceed maximum of 1048575."});
             continue;
         }
         ASSERT_EQ(EDDSError::Ok, Error);

@@ -56,10 +56,18 @@ uint16_t HalfOf(uint8_t Value)
 // The bytes of one pixel in the file's format, from what a reader should show.
 using FEncode = std::function<void(const uint8_t* Rgba, std::vector<uint8_t>& Out)>;
 
-const FEncode EncodeBgra = [](const uint8_t* P, std::vector<uint8_t>& Out) { Out.insert(Out.end(), {P[2], P[1], P[0], P[3]}); };
-const FEncode EncodeRgba = [](const uint8_t* P, std::vector<uint8_t>& Out) { Out.insert(Out.end(), {P[0], P[1], P[2], P[3]}); };
-const FEncode EncodeBgrx = [](const uint8_t* P, std::vector<uint8_t>& Out) { Out.insert(Out.end(), {P[2], P[1], P[0], 0}); };
-const FEncode EncodeBgr = [](const uint8_t* P, std::vector<uint8_t>& Out) { Out.insert(Out.end(), {P[2], P[1], P[0]}); };
+const FEncode EncodeBgra = [](const uint8_t* P, std::vector<uint8_t>& Out) {
+    Out.insert(Out.end(), {P[2], P[1], P[0], P[3]});
+};
+const FEncode EncodeRgba = [](const uint8_t* P, std::vector<uint8_t>& Out) {
+    Out.insert(Out.end(), {P[0], P[1], P[2], P[3]});
+};
+const FEncode EncodeBgrx = [](const uint8_t* P, std::vector<uint8_t>& Out) {
+    Out.insert(Out.end(), {P[2], P[1], P[0], 0});
+};
+const FEncode EncodeBgr = [](const uint8_t* P, std::vector<uint8_t>& Out) {
+    Out.insert(Out.end(), {P[2], P[1], P[0]});
+};
 const FEncode EncodeL = [](const uint8_t* P, std::vector<uint8_t>& Out) { Out.push_back(P[0]); };
 const FEncode EncodeHalf = [](const uint8_t* P, std::vector<uint8_t>& Out) {
     for (int32 Channel = 0; Channel < 4; ++Channel)
@@ -108,36 +116,56 @@ FRgba Bc1Shown()
         for (uint32 X = 0; X < 8; ++X)
         {
             const bool bBlue = X >= 4 && (Y & 1) != 0;
-            Out.insert(Out.end(), {static_cast<uint8_t>(bBlue ? 0 : 255), 0, static_cast<uint8_t>(bBlue ? 255 : 0), 255});
+            Out.insert(Out.end(),
+                       {static_cast<uint8_t>(bBlue ? 0 : 255), 0, static_cast<uint8_t>(bBlue ? 255 : 0), 255});
         }
     }
     return Out;
 }
 
 const FSample Samples[] = {
-    {"bgra8-legacy", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 1, 1, 0, "pil,imagemagick,oiio"},
-    {"bgra8-mips-legacy", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 4, 1, 0, "pil,imagemagick,oiio"},
+    {"bgra8-legacy", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 1, 1, 0,
+     "pil,imagemagick,oiio"},
+    {"bgra8-mips-legacy", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 4, 1, 0,
+     "pil,imagemagick,oiio"},
     {"bgra8-dx10", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::D3D10, EncodeBgra, 4, true, 8, 4, 1, 1, 0, ""},
-    {"rgba8-legacy", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 8, 4, 1, 1, 0, "pil,oiio"},
+    {"rgba8-legacy", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 8, 4, 1, 1, 0,
+     "pil,oiio"},
     {"rgba8-dx10", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::D3D10, EncodeRgba, 4, true, 8, 4, 1, 1, 0, "pil"},
-    {"rgba8-mips-dx10", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::D3D10, EncodeRgba, 4, true, 8, 4, 4, 1, 0, "pil"},
-    {"bgrx8-legacy", EDXGIFormat::B8G8R8X8_UNORM, EDDSFormatVersion::Auto, EncodeBgrx, 4, false, 8, 4, 1, 1, 0, "imagemagick,oiio"},
-    {"bgr8-legacy", EDXGIFormat::B8G8R8, EDDSFormatVersion::Auto, EncodeBgr, 4, false, 8, 4, 1, 1, 0, "pil,imagemagick,oiio"},
-    {"l8-legacy", EDXGIFormat::R8_UNORM, EDDSFormatVersion::Auto, EncodeL, 1, false, 8, 4, 1, 1, 0, "pil,imagemagick,oiio"},
+    {"rgba8-mips-dx10", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::D3D10, EncodeRgba, 4, true, 8, 4, 4, 1, 0,
+     "pil"},
+    {"bgrx8-legacy", EDXGIFormat::B8G8R8X8_UNORM, EDDSFormatVersion::Auto, EncodeBgrx, 4, false, 8, 4, 1, 1, 0,
+     "imagemagick,oiio"},
+    {"bgr8-legacy", EDXGIFormat::B8G8R8, EDDSFormatVersion::Auto, EncodeBgr, 4, false, 8, 4, 1, 1, 0,
+     "pil,imagemagick,oiio"},
+    {"l8-legacy", EDXGIFormat::R8_UNORM, EDDSFormatVersion::Auto, EncodeL, 1, false, 8, 4, 1, 1, 0,
+     "pil,imagemagick,oiio"},
     {"l8-mips-legacy", EDXGIFormat::R8_UNORM, EDDSFormatVersion::Auto, EncodeL, 1, false, 8, 4, 4, 1, 0, "pil,oiio"},
-    {"bgra8-cube-dx10", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 1, 6, DDSFlagCubemap, ""},
-    {"rgba8-cube-dx10", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 4, 4, 1, 6, DDSFlagCubemap, "pil"},
-    {"bc1-legacy", EDXGIFormat::BC1_UNORM, EDDSFormatVersion::Auto, nullptr, 4, false, 8, 4, 1, 1, 0, "pil,imagemagick,oiio"},
-    {"rgba16f-legacy", EDXGIFormat::R16G16B16A16_FLOAT, EDDSFormatVersion::Auto, EncodeHalf, 4, true, 8, 4, 1, 1, 0, "", true},
-    {"rgba16f-dx10", EDXGIFormat::R16G16B16A16_FLOAT, EDDSFormatVersion::D3D10, EncodeHalf, 4, true, 8, 4, 1, 1, 0, "", true},
-    {"rgba32f-legacy", EDXGIFormat::R32G32B32A32_FLOAT, EDDSFormatVersion::Auto, EncodeFloat, 4, true, 8, 4, 1, 1, 0, "", true},
-    {"rgba32f-dx10", EDXGIFormat::R32G32B32A32_FLOAT, EDDSFormatVersion::D3D10, EncodeFloat, 4, true, 8, 4, 1, 1, 0, "", true},
+    {"bgra8-cube-dx10", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 1, 6,
+     DDSFlagCubemap, ""},
+    {"rgba8-cube-dx10", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 4, 4, 1, 6,
+     DDSFlagCubemap, "pil"},
+    {"bc1-legacy", EDXGIFormat::BC1_UNORM, EDDSFormatVersion::Auto, nullptr, 4, false, 8, 4, 1, 1, 0,
+     "pil,imagemagick,oiio"},
+    {"rgba16f-legacy", EDXGIFormat::R16G16B16A16_FLOAT, EDDSFormatVersion::Auto, EncodeHalf, 4, true, 8, 4, 1, 1, 0, "",
+     true},
+    {"rgba16f-dx10", EDXGIFormat::R16G16B16A16_FLOAT, EDDSFormatVersion::D3D10, EncodeHalf, 4, true, 8, 4, 1, 1, 0, "",
+     true},
+    {"rgba32f-legacy", EDXGIFormat::R32G32B32A32_FLOAT, EDDSFormatVersion::Auto, EncodeFloat, 4, true, 8, 4, 1, 1, 0,
+     "", true},
+    {"rgba32f-dx10", EDXGIFormat::R32G32B32A32_FLOAT, EDDSFormatVersion::D3D10, EncodeFloat, 4, true, 8, 4, 1, 1, 0, "",
+     true},
     // The legacy-compatible writer: cube maps and sRGB under the legacy header alone.
-    {"bgra8-cube-compat", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 1, 6, DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
-    {"bgra8-cube-mips-compat", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 3, 6, DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
-    {"rgba8-cube-compat", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 4, 4, 1, 6, DDSFlagCubemap, "pil,oiio", false, true},
-    {"l8-cube-compat", EDXGIFormat::R8_UNORM, EDDSFormatVersion::Auto, EncodeL, 1, false, 4, 4, 1, 6, DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
-    {"bgra8-srgb-compat", EDXGIFormat::B8G8R8A8_UNORM_SRGB, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 1, 1, 0, "pil,imagemagick,oiio", false, true},
+    {"bgra8-cube-compat", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 1, 6,
+     DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
+    {"bgra8-cube-mips-compat", EDXGIFormat::B8G8R8A8_UNORM, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 4, 4, 3, 6,
+     DDSFlagCubemap, "pil,imagemagick,oiio", false, true},
+    {"rgba8-cube-compat", EDXGIFormat::R8G8B8A8_UNORM, EDDSFormatVersion::Auto, EncodeRgba, 4, true, 4, 4, 1, 6,
+     DDSFlagCubemap, "pil,oiio", false, true},
+    {"l8-cube-compat", EDXGIFormat::R8_UNORM, EDDSFormatVersion::Auto, EncodeL, 1, false, 4, 4, 1, 6, DDSFlagCubemap,
+     "pil,imagemagick,oiio", false, true},
+    {"bgra8-srgb-compat", EDXGIFormat::B8G8R8A8_UNORM_SRGB, EDDSFormatVersion::Auto, EncodeBgra, 4, true, 8, 4, 1, 1, 0,
+     "pil,imagemagick,oiio", false, true},
 };
 
 std::string Hex(const FRgba& Bytes)
@@ -179,9 +207,8 @@ TEST_F(WriterSamplesTest, WritesFilesForIndependentReaders)
     {
         SCOPED_TRACE(Sample.Name);
         EDDSError Error;
-        const std::unique_ptr<FDDSFile> File(FDDSFile::CreateEmpty(2, Sample.Width, Sample.Height, 1, Sample.MipCount,
-                                                                   Sample.ArraySize, Sample.Format, Sample.Flags,
-                                                                   &Error));
+        const std::unique_ptr<FDDSFile> File(FDDSFile::CreateEmpty(
+            2, Sample.Width, Sample.Height, 1, Sample.MipCount, Sample.ArraySize, Sample.Format, Sample.Flags, &Error));
         ASSERT_NE(nullptr, File);
         std::string Line = std::string("file=") + Sample.Name + ".dds channels=" + std::to_string(Sample.Channels) +
                            " mips=" + std::to_string(Sample.MipCount) + " faces=" + std::to_string(Sample.ArraySize) +
@@ -191,8 +218,10 @@ TEST_F(WriterSamplesTest, WritesFilesForIndependentReaders)
         {
             FDDSMip& Mip = File->Mips[Index];
             const bool bBlocks = Sample.Encode == nullptr;
-            const FRgba Rgba = bBlocks ? Bc1Shown() : Pattern(Mip.Width, Mip.Height, static_cast<uint32>(Index), Sample.bAlpha);
-            std::vector<uint8_t> Bytes(bBlocks ? std::begin(Bc1Blocks) : nullptr, bBlocks ? std::end(Bc1Blocks) : nullptr);
+            const FRgba Rgba =
+                bBlocks ? Bc1Shown() : Pattern(Mip.Width, Mip.Height, static_cast<uint32>(Index), Sample.bAlpha);
+            std::vector<uint8_t> Bytes(bBlocks ? std::begin(Bc1Blocks) : nullptr,
+                                       bBlocks ? std::end(Bc1Blocks) : nullptr);
             for (size_t Pixel = 0; !bBlocks && Pixel < Rgba.size(); Pixel += 4)
             {
                 Sample.Encode(&Rgba[Pixel], Bytes);
@@ -200,8 +229,8 @@ TEST_F(WriterSamplesTest, WritesFilesForIndependentReaders)
             ASSERT_EQ(static_cast<size_t>(Mip.DataSize), Bytes.size());
             std::memcpy(Mip.Data, Bytes.data(), Bytes.size());
             Expected.push_back(Bytes);
-            Line += " rec" + std::to_string(Index) + "=" + std::to_string(Mip.Width) + "x" + std::to_string(Mip.Height) +
-                    ":" + Hex(Shown(Rgba, Sample.Channels));
+            Line += " rec" + std::to_string(Index) + "=" + std::to_string(Mip.Width) + "x" +
+                    std::to_string(Mip.Height) + ":" + Hex(Shown(Rgba, Sample.Channels));
         }
         TArray64<uint8> Written;
         if (Sample.bLegacyCompatible)
@@ -215,7 +244,8 @@ TEST_F(WriterSamplesTest, WritesFilesForIndependentReaders)
         {
             ASSERT_EQ(EDDSError::Ok, File->WriteDDS(Written, Sample.Version));
         }
-        const std::unique_ptr<FDDSFile> Again(FDDSFile::CreateFromDDSInMemory(Written.GetData(), Written.Num(), &Error));
+        const std::unique_ptr<FDDSFile> Again(
+            FDDSFile::CreateFromDDSInMemory(Written.GetData(), Written.Num(), &Error));
         ASSERT_NE(nullptr, Again);
         ASSERT_EQ(File->Mips.Num(), Again->Mips.Num());
         for (int32 Index = 0; Index < Again->Mips.Num(); ++Index)

@@ -28,10 +28,10 @@ TEST_F(JobPartitionTest, PixelJobs)
         {1, 32768, 1, 32768}, // K = 2 < 2W
         {8, 4096 * 4096, 22, 762624},
         {8, 1920 * 1080, 22, 94272},
-        {6, 4096 * 4096, 16, 1048576}, // 3W - 1 = 17 reduced to 16
-        {0, 49152, 2, 24576},          // no workers counts as one
+        {6, 4096 * 4096, 16, 1048576},  // 3W - 1 = 17 reduced to 16
+        {0, 49152, 2, 24576},           // no workers counts as one
         {600, 4096 * 4096, 599, 28032}, // 2W > K = 1024: min(W, K) = 600, reduced to 599
-        {3, 100000, 5, 20032},         // K = 6 >= 2W: 5 jobs of 20000 rounded to 20032
+        {3, 100000, 5, 20032},          // K = 6 >= 2W: 5 jobs of 20000 rounded to 20032
         // 3W and 2W beyond 2^31 must not wrap: min(W, K = 1024) = 1024, reduced to 1023 jobs of
         // ceil(2^24 / 1023) = 16401, rounded to 16448, which needs only 1021 jobs.
         {2147483647, 4096 * 4096, 1021, 16448},
@@ -101,10 +101,8 @@ TEST_F(JobPartitionTest, RowJobs)
         int32 ExpectedRows;
     } Rows[] = {
         // workers, width, height, jobs, rows per job
-        {8, 4096, 4096, 22, 187},
-        {8, 1920, 1080, 22, 50},
-        {8, 100, 100, 1, 100},
-        {7, 5000, 7, 2, 4},   // K = 35000 / 16384 = 2 caps the count below the workers
+        {8, 4096, 4096, 22, 187}, {8, 1920, 1080, 22, 50},
+        {8, 100, 100, 1, 100},    {7, 5000, 7, 2, 4}, // K = 35000 / 16384 = 2 caps the count below the workers
         {2, 1000, 2000, 5, 400},
     };
     for (const auto& Row : Rows)

@@ -24,10 +24,10 @@ TEST_F(RawFormatTest, BytesPerPixelAndNames)
         bool bHDR;
     } Rows[] = {
         // format, bytes per pixel, display name, HDR
-        {ERawImageFormat::G8, 1, u"G8", false},        {ERawImageFormat::BGRA8, 4, u"BGRA8", false},
-        {ERawImageFormat::BGRE8, 4, u"BGRE8", true},    {ERawImageFormat::RGBA16, 8, u"RGBA16", false},
+        {ERawImageFormat::G8, 1, u"G8", false},          {ERawImageFormat::BGRA8, 4, u"BGRA8", false},
+        {ERawImageFormat::BGRE8, 4, u"BGRE8", true},     {ERawImageFormat::RGBA16, 8, u"RGBA16", false},
         {ERawImageFormat::RGBA16F, 8, u"RGBA16F", true}, {ERawImageFormat::RGBA32F, 16, u"RGBA32F", true},
-        {ERawImageFormat::G16, 2, u"G16", false},       {ERawImageFormat::R16F, 2, u"R16F", true},
+        {ERawImageFormat::G16, 2, u"G16", false},        {ERawImageFormat::R16F, 2, u"R16F", true},
         {ERawImageFormat::R32F, 4, u"R32F", true},
     };
     for (const auto& Row : Rows)
@@ -73,27 +73,47 @@ TEST_F(RawFormatTest, DecodesEveryFormatAndGammaPath)
     } Rows[] = {
         // name, format, gamma space, stored bytes, expected colour
         {"G8 sRGB", ERawImageFormat::G8, EGammaSpace::sRGB, {200}, {Srgb[200], Srgb[200], Srgb[200], 1.0f}},
-        {"G8 Pow22", ERawImageFormat::G8, EGammaSpace::Pow22, {200},
+        {"G8 Pow22",
+         ERawImageFormat::G8,
+         EGammaSpace::Pow22,
+         {200},
          FLinearColor::FromPow22Color(FColor(200, 200, 200, 255))},
         {"G8 Linear", ERawImageFormat::G8, EGammaSpace::Linear, {200}, {200.0f / 255, 200.0f / 255, 200.0f / 255, 1}},
         {"G8 Invalid", ERawImageFormat::G8, EGammaSpace::Invalid, {255}, {1, 1, 1, 1}},
         {"G8 out of range", ERawImageFormat::G8, OutOfRangeGamma, {3}, {3.0f / 255, 3.0f / 255, 3.0f / 255, 1}},
-        {"BGRA8 sRGB", ERawImageFormat::BGRA8, EGammaSpace::sRGB, {0x10, 0x20, 0x30, 0x40},
+        {"BGRA8 sRGB",
+         ERawImageFormat::BGRA8,
+         EGammaSpace::sRGB,
+         {0x10, 0x20, 0x30, 0x40},
          {Srgb[0x30], Srgb[0x20], Srgb[0x10], 64 * K255}},
-        {"BGRA8 Pow22", ERawImageFormat::BGRA8, EGammaSpace::Pow22, {0x10, 0x20, 0x30, 0x40},
+        {"BGRA8 Pow22",
+         ERawImageFormat::BGRA8,
+         EGammaSpace::Pow22,
+         {0x10, 0x20, 0x30, 0x40},
          FLinearColor::FromPow22Color(FColor(0x30, 0x20, 0x10, 0x40))},
-        {"BGRA8 Invalid", ERawImageFormat::BGRA8, EGammaSpace::Invalid, {0x10, 0x20, 0x30, 3},
+        {"BGRA8 Invalid",
+         ERawImageFormat::BGRA8,
+         EGammaSpace::Invalid,
+         {0x10, 0x20, 0x30, 3},
          {48.0f / 255, 32.0f / 255, 16.0f / 255, 3.0f / 255}},
         {"BGRE8", ERawImageFormat::BGRE8, EGammaSpace::sRGB, {7, 130, 255, 131}, FColor(255, 130, 7, 131).FromRGBE()},
-        {"RGBA16", ERawImageFormat::RGBA16, EGammaSpace::sRGB, {0xFF, 0xFF, 1, 0, 0, 0x80, 0, 0},
+        {"RGBA16",
+         ERawImageFormat::RGBA16,
+         EGammaSpace::sRGB,
+         {0xFF, 0xFF, 1, 0, 0, 0x80, 0, 0},
          {1.0f, K65535, 32768 * K65535, 0.0f}},
-        {"RGBA32F", ERawImageFormat::RGBA32F, EGammaSpace::Linear,
+        {"RGBA32F",
+         ERawImageFormat::RGBA32F,
+         EGammaSpace::Linear,
          {0x01, 0x00, 0xA0, 0x7F, 0, 0, 0, 0x80, 0x01, 0, 0, 0, 0, 0, 0x80, 0xFF},
          {FloatFromBits(0x7FA00001u), -0.0f, FloatFromBits(1u), -INFINITY}},
         {"G16", ERawImageFormat::G16, EGammaSpace::Linear, {3, 0}, {3 * K65535, 3 * K65535, 3 * K65535, 1}},
         {"G16 white", ERawImageFormat::G16, EGammaSpace::Linear, {0xFF, 0xFF}, {1, 1, 1, 1}},
         {"R16F", ERawImageFormat::R16F, EGammaSpace::Linear, {0x00, 0x3C}, {1, 0, 0, 1}},
-        {"R32F NaN", ERawImageFormat::R32F, EGammaSpace::Linear, {0x01, 0x00, 0xA0, 0xFF},
+        {"R32F NaN",
+         ERawImageFormat::R32F,
+         EGammaSpace::Linear,
+         {0x01, 0x00, 0xA0, 0xFF},
          {FloatFromBits(0xFFA00001u), 0, 0, 1}},
     };
     for (const auto& Row : Rows)
@@ -151,11 +171,12 @@ TEST_F(RawFormatTest, DecodesOnePixel)
     EXPECT_EQ(0x80000000u, FloatBits(Wide.A));
 
     const uint16 SignallingNaN = 0x7C01;
-    EXPECT_EQ(0x7F802000u, FloatBits(ERawImageFormat::GetOnePixelLinear(&SignallingNaN, ERawImageFormat::R16F,
-                                                                         EGammaSpace::Linear).R));
+    EXPECT_EQ(
+        0x7F802000u,
+        FloatBits(ERawImageFormat::GetOnePixelLinear(&SignallingNaN, ERawImageFormat::R16F, EGammaSpace::Linear).R));
     const uint16 NaNPixel[4] = {0x7C01, 0, 0, 0};
-    EXPECT_EQ(0x7FC02000u, FloatBits(ERawImageFormat::GetOnePixelLinear(NaNPixel, ERawImageFormat::RGBA16F,
-                                                                         EGammaSpace::Linear).R));
+    EXPECT_EQ(0x7FC02000u,
+              FloatBits(ERawImageFormat::GetOnePixelLinear(NaNPixel, ERawImageFormat::RGBA16F, EGammaSpace::Linear).R));
     ExpectNoChecks();
 }
 } // namespace

@@ -61,7 +61,8 @@ TEST(ColorHelpersTest, SrgbEncoderMatchesDoubleReference)
         for (uint32 Bits = Centre - 8; Bits <= Centre + 8; ++Bits)
         {
             const float Value = FloatFromBits(Bits);
-            EXPECT_EQ(ReferenceSrgbCode(Value), FLinearColor(Value, 0, 0, 0).ToFColorSRGB().R) << std::hexfloat << Value;
+            EXPECT_EQ(ReferenceSrgbCode(Value), FLinearColor(Value, 0, 0, 0).ToFColorSRGB().R)
+                << std::hexfloat << Value;
         }
     }
     std::mt19937 Random(1234);

@@ -20,8 +20,9 @@ TEST_F(ParallelForTest, RunsEveryIndexOnceAndWaits)
     for (int32 Num : {0, 1, 2, 7, 1000})
     {
         std::vector<std::atomic<int32>> Counts(static_cast<size_t>(Num));
-        ParallelFor(u"Test.PF", Num, 1, [&](int32 Index) { Counts[static_cast<size_t>(Index)].fetch_add(1); },
-                    EParallelForFlags::Unbalanced);
+        ParallelFor(
+            u"Test.PF", Num, 1, [&](int32 Index) { Counts[static_cast<size_t>(Index)].fetch_add(1); },
+            EParallelForFlags::Unbalanced);
         for (auto& Count : Counts)
         {
             EXPECT_EQ(1, Count.load());
@@ -33,7 +34,8 @@ TEST_F(ParallelForTest, SingleThreadRunsInOrder)
 {
     Orv::Testing::SetThreadingEnabled(false);
     std::vector<int32> Order;
-    ParallelFor(u"Test.PF", 50, 1, [&](int32 Index) { Order.push_back(Index); }, EParallelForFlags::Unbalanced);
+    ParallelFor(
+        u"Test.PF", 50, 1, [&](int32 Index) { Order.push_back(Index); }, EParallelForFlags::Unbalanced);
     ASSERT_EQ(50u, Order.size());
     for (int32 Index = 0; Index < 50; ++Index)
     {
@@ -49,9 +51,13 @@ TEST_F(ParallelForTest, SingleThreadRunsInOrder)
 TEST_F(ParallelForTest, NestedCallsComplete)
 {
     std::atomic<int64> Total{0};
-    ParallelFor(u"Outer", 16, 1, [&](int32) {
-        ParallelFor(u"Inner", 64, 1, [&](int32 Index) { Total.fetch_add(Index); }, EParallelForFlags::Unbalanced);
-    }, EParallelForFlags::Unbalanced);
+    ParallelFor(
+        u"Outer", 16, 1,
+        [&](int32) {
+            ParallelFor(
+                u"Inner", 64, 1, [&](int32 Index) { Total.fetch_add(Index); }, EParallelForFlags::Unbalanced);
+        },
+        EParallelForFlags::Unbalanced);
     EXPECT_EQ(16 * (63 * 64 / 2), Total.load());
 }
 
@@ -61,12 +67,15 @@ TEST_F(ParallelForTest, CallingThreadTakesPart)
     for (int32 Round = 0; Round < 20; ++Round)
     {
         std::atomic<bool> bCallerRan{false};
-        ParallelFor(u"Test.PF", 64, 1, [&](int32) {
-            if (std::this_thread::get_id() == Caller)
-            {
-                bCallerRan.store(true);
-            }
-        }, EParallelForFlags::Unbalanced);
+        ParallelFor(
+            u"Test.PF", 64, 1,
+            [&](int32) {
+                if (std::this_thread::get_id() == Caller)
+                {
+                    bCallerRan.store(true);
+                }
+            },
+            EParallelForFlags::Unbalanced);
         EXPECT_TRUE(bCallerRan.load()) << Round;
     }
 }
@@ -86,18 +95,21 @@ TEST_F(ParallelForTest, DefaultWorkerCountRunsBesideTheCaller)
     std::atomic<int32> Arrived{0};
     std::atomic<int32> TimedOut{0};
     const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    ParallelFor(u"Test.PF", NumJobs, 1, [&](int32) {
-        Arrived.fetch_add(1);
-        while (Arrived.load() < NumJobs)
-        {
-            if (std::chrono::steady_clock::now() > Deadline)
+    ParallelFor(
+        u"Test.PF", NumJobs, 1,
+        [&](int32) {
+            Arrived.fetch_add(1);
+            while (Arrived.load() < NumJobs)
             {
-                TimedOut.fetch_add(1);
-                return;
+                if (std::chrono::steady_clock::now() > Deadline)
+                {
+                    TimedOut.fetch_add(1);
+                    return;
+                }
+                std::this_thread::yield();
             }
-            std::this_thread::yield();
-        }
-    }, EParallelForFlags::Unbalanced);
+        },
+        EParallelForFlags::Unbalanced);
     EXPECT_EQ(0, TimedOut.load()) << NumJobs << " jobs did not all run at once";
 }
 

@@ -12,10 +12,10 @@ namespace
 using Orv::Core::ESimdForm;
 using PixmillTest::FillImage;
 using PixmillTest::FloatBits;
+using PixmillTest::FloatFromBits;
 using PixmillTest::FScopedSimdForm;
 using PixmillTest::SpecialFloatBits;
 using PixmillTest::SupportedSimdForms;
-using PixmillTest::FloatFromBits;
 
 uint8 ReferenceCode(float Value)
 {
@@ -169,8 +169,8 @@ TEST_F(SrgbEncodeTest, EveryRunLengthAndStartWritesOnlyItsRun)
             FScopedSimdForm Scope(Form);
             for (size_t Offset = 0; Offset < 4; ++Offset)
             {
-                SCOPED_TRACE(std::string(Orv::Core::GetSimdFormName(Form)) + " count " + std::to_string(Count) + " offset " +
-                             std::to_string(Offset));
+                SCOPED_TRACE(std::string(Orv::Core::GetSimdFormName(Form)) + " count " + std::to_string(Count) +
+                             " offset " + std::to_string(Offset));
                 // Floats off their 16-byte grid, bytes off their 4-byte grid, guard bytes around.
                 std::vector<float> Source(Count * 4 + 4);
                 std::memcpy(Source.data() + Offset, Colors, Count * sizeof(FLinearColor));

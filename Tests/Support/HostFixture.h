@@ -79,6 +79,6 @@ float FloatFromBits(uint32 Bits);
 // returns an empty string when they are equal.
 std::string DescribeFirstDifference(const void* Expected, const void* Actual, size_t NumBytes, size_t BytesPerPixel);
 
-#define PIXMILL_EXPECT_BYTES_EQ(Expected, Actual, NumBytes, BytesPerPixel)                                      \
+#define PIXMILL_EXPECT_BYTES_EQ(Expected, Actual, NumBytes, BytesPerPixel) \
     EXPECT_EQ("", ::PixmillTest::DescribeFirstDifference((Expected), (Actual), (NumBytes), (BytesPerPixel)))
 } // namespace PixmillTest

@@ -90,8 +90,7 @@ TEST_F(ToolConvertTest, RedFirstEightBitToEachTarget)
 
 TEST_F(ToolConvertTest, HeaderVariants)
 {
-    const std::vector<uint8_t> Input =
-        BuildDDS(LegacyHeader(2, 1, 1, BGRA8Masks), {0, 255, 0, 255, 255, 0, 255, 0});
+    const std::vector<uint8_t> Input = BuildDDS(LegacyHeader(2, 1, 1, BGRA8Masks), {0, 255, 0, 255, 255, 0, 255, 0});
     const FParsedDDS Extended = Convert(Input, {"--format", "RGBA16F", "--header", "d3d10"});
     ASSERT_TRUE(Extended.Header.bExtension);
     EXPECT_EQ(Extended.Header.DXGIFormat, 10u);
@@ -118,13 +117,14 @@ TEST_F(ToolConvertTest, DefaultKeepsFormatAndGamma)
 // Layouts with no alpha or three bytes per pixel become BGRA8 with opaque alpha.
 TEST_F(ToolConvertTest, PaddingAndThreeByteLayouts)
 {
-    const FParsedDDS FromRGB24 =
-        Convert(BuildDDS(LegacyHeader(2, 1, 1, LegacyMasks(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0)), {1, 2, 3, 4, 5, 6}), {});
+    const FParsedDDS FromRGB24 = Convert(
+        BuildDDS(LegacyHeader(2, 1, 1, LegacyMasks(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0)), {1, 2, 3, 4, 5, 6}), {});
     ExpectLegacyMasks(FromRGB24, BGRA8Masks);
     EXPECT_EQ(FromRGB24.Data, (std::vector<uint8_t>{3, 2, 1, 255, 6, 5, 4, 255}));
 
     const FParsedDDS FromBGRX = Convert(
-        BuildDDS(LegacyHeader(1, 1, 1, LegacyMasks(0x40, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0)), {1, 2, 3, 0}), {});
+        BuildDDS(LegacyHeader(1, 1, 1, LegacyMasks(0x40, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0)), {1, 2, 3, 0}),
+        {});
     ExpectLegacyMasks(FromBGRX, BGRA8Masks);
     EXPECT_EQ(FromBGRX.Data, (std::vector<uint8_t>{1, 2, 3, 255}));
 
@@ -145,10 +145,9 @@ TEST_F(ToolConvertTest, SignedEightBitIsDecoded)
 
 TEST_F(ToolConvertTest, Pow22IsWrittenAsSRGB)
 {
-    const FParsedDDS Parsed = Convert(BuildDDS(ExtensionHeader(91, 1, 1, 1), {1, 2, 3, 4}),
-                                      {"--format", "BGRA8", "--gamma", "pow22"},
-                                      "pixmill: note: " + Scratch("out.dds") +
-                                          ": Pow22 is written as sRGB (DDS has no 2.2-power form)\n");
+    const FParsedDDS Parsed =
+        Convert(BuildDDS(ExtensionHeader(91, 1, 1, 1), {1, 2, 3, 4}), {"--format", "BGRA8", "--gamma", "pow22"},
+                "pixmill: note: " + Scratch("out.dds") + ": Pow22 is written as sRGB (DDS has no 2.2-power form)\n");
     EXPECT_EQ(Parsed.Header.DXGIFormat, 91u);
     EXPECT_EQ(Parsed.Data, (std::vector<uint8_t>{1, 2, 3, 4}));
 }
@@ -180,8 +179,7 @@ TEST_F(ToolConvertTest, VolumeKeepsDepthAndMips)
     FDdsHeader Header = LegacyHeader(2, 2, 2, LegacyMasks(0x20000, 8, 0xFF, 0, 0, 0));
     Header.Depth = 2;
     Header.Caps2 = 0x200000;
-    const FParsedDDS Parsed =
-        Convert(BuildDDS(Header, {0, 255, 255, 0, 255, 0, 0, 255, 255}), {"--format", "R16F"});
+    const FParsedDDS Parsed = Convert(BuildDDS(Header, {0, 255, 255, 0, 255, 0, 0, 255, 255}), {"--format", "R16F"});
     EXPECT_EQ(Parsed.Header.Depth, 2u);
     EXPECT_EQ(Parsed.Header.MipCount, 2u);
     EXPECT_EQ(Parsed.Header.Caps2, 0x200000u);
@@ -198,10 +196,12 @@ TEST_F(ToolConvertTest, RefusedCombinations)
         const char* Reason;
     };
     const FRefusal Cases[] = {
-        {{"--format", "RGBA16F", "--gamma", "sRGB"}, "gamma sRGB applies only to G8 and BGRA8; RGBA16F is always Linear"},
+        {{"--format", "RGBA16F", "--gamma", "sRGB"},
+         "gamma sRGB applies only to G8 and BGRA8; RGBA16F is always Linear"},
         {{"--format", "BGRE8"}, "BGRE8 cannot be stored in a DDS file"},
         {{"--format", "G8", "--gamma", "sRGB"}, "G8 is stored as R8_UNORM, which has no sRGB form"},
-        {{"--header", "d3d9"}, "cannot write with header d3d9: invalid size (InvalidSize): D3D9 .DDS does not support arrays."},
+        {{"--header", "d3d9"},
+         "cannot write with header d3d9: invalid size (InvalidSize): D3D9 .DDS does not support arrays."},
     };
     const std::string Input = WriteScratch("in.dds", ReadFileBytes(SamplePath("SkyCube.dds")));
     for (const FRefusal& Case : Cases)
@@ -219,7 +219,8 @@ TEST_F(ToolConvertTest, RefusedCombinations)
 TEST_F(ToolConvertTest, OutputsAreWrittenWholeOrNotAtAll)
 {
     const std::string Output = WriteScratch("out.dds", {'k', 'e', 'e', 'p'});
-    const std::string Compressed = WriteScratch("bc1.dds", BuildDDS(ExtensionHeader(40, 2, 1, 1), std::vector<uint8_t>(8)));
+    const std::string Compressed =
+        WriteScratch("bc1.dds", BuildDDS(ExtensionHeader(40, 2, 1, 1), std::vector<uint8_t>(8)));
     EXPECT_EQ(RunTool({"convert", Compressed, Output}).ExitCode, 1); // depth: nothing to convert
     EXPECT_EQ(ReadFileBytes(Output), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
 
@@ -235,7 +236,8 @@ TEST_F(ToolConvertTest, OutputsAreWrittenWholeOrNotAtAll)
     EXPECT_EQ(Parsed.Header.MipCount, 7u);
     EXPECT_EQ(ListDirectory(ScratchDir), (std::vector<std::string>{"bc1.dds", "gradient.dds", "out.dds"}));
 
-    ExpectOneProblemLine(RunTool({"convert", InPlace, ScratchDir + "/missing/out.dds"}), ScratchDir + "/missing/out.dds",
+    ExpectOneProblemLine(RunTool({"convert", InPlace, ScratchDir + "/missing/out.dds"}),
+                         ScratchDir + "/missing/out.dds",
                          "cannot create a file in " + ScratchDir + "/missing: No such file or directory");
 }
 

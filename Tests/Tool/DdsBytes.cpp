@@ -45,8 +45,8 @@ FDdsHeader LegacyHeader(uint32_t Width, uint32_t Height, uint32_t MipCount, cons
     return Header;
 }
 
-FDdsHeader ExtensionHeader(uint32_t DXGIFormat, uint32_t Width, uint32_t Height, uint32_t MipCount,
-                           uint32_t ArraySize, uint32_t MiscFlags)
+FDdsHeader ExtensionHeader(uint32_t DXGIFormat, uint32_t Width, uint32_t Height, uint32_t MipCount, uint32_t ArraySize,
+                           uint32_t MiscFlags)
 {
     FDdsHeader Header = LegacyHeader(Width, Height, MipCount, LegacyFourCC(FourCCValue("DX10")));
     Header.bExtension = true;

@@ -57,9 +57,8 @@ std::vector<uint8_t> FromHex(const std::string& Hex)
 
 // The names the tool gives the reader's result codes.
 const std::map<std::string, std::string> ResultNames = {
-    {"2", "(NotADDS)"},          {"3", "(InvalidDimension)"}, {"4", "(UnsupportedFormat)"},
-    {"5", "(InvalidSize)"},      {"6", "(InvalidMipCount)"},  {"7", "(InvalidCubemap)"},
-    {"8", "(TruncatedData)"},
+    {"2", "(NotADDS)"},         {"3", "(InvalidDimension)"}, {"4", "(UnsupportedFormat)"}, {"5", "(InvalidSize)"},
+    {"6", "(InvalidMipCount)"}, {"7", "(InvalidCubemap)"},   {"8", "(TruncatedData)"},
 };
 
 class ToolFixtureTest : public FToolTest

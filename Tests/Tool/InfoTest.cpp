@@ -14,7 +14,8 @@ class ToolInfoTest : public FToolTest
 
 TEST_F(ToolInfoTest, TextOfALegacyFile)
 {
-    const std::string Path = WriteScratch("small.dds", BuildDDS(LegacyHeader(2, 2, 2, BGRA8Masks), std::vector<uint8_t>(20)));
+    const std::string Path =
+        WriteScratch("small.dds", BuildDDS(LegacyHeader(2, 2, 2, BGRA8Masks), std::vector<uint8_t>(20)));
     const FRunResult Result = RunTool({"info", Path});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Result.Stderr, "");
@@ -33,49 +34,52 @@ TEST_F(ToolInfoTest, TextOfALegacyFile)
 
 TEST_F(ToolInfoTest, JsonOfAnExtensionFile)
 {
-    const std::string Path = WriteScratch("small.dds", BuildDDS(ExtensionHeader(29, 4, 2, 1), std::vector<uint8_t>(32)));
+    const std::string Path =
+        WriteScratch("small.dds", BuildDDS(ExtensionHeader(29, 4, 2, 1), std::vector<uint8_t>(32)));
     const FRunResult Result = RunTool({"info", "--json", Path});
     EXPECT_EQ(Result.ExitCode, 0);
     EXPECT_EQ(Result.Stderr, "");
     EXPECT_EQ(Result.Stdout, "{\n"
-                             "  \"file\": \"" + Path + "\",\n"
-                             "  \"dimension\": 2,\n"
-                             "  \"width\": 4,\n"
-                             "  \"height\": 2,\n"
-                             "  \"depth\": 1,\n"
-                             "  \"mipCount\": 1,\n"
-                             "  \"arraySize\": 1,\n"
-                             "  \"cubemap\": false,\n"
-                             "  \"kind\": \"2D texture\",\n"
-                             "  \"format\": {\n"
-                             "    \"name\": \"R8G8B8A8_UNORM_SRGB\",\n"
-                             "    \"code\": 29,\n"
-                             "    \"srgb\": true\n"
-                             "  },\n"
-                             "  \"header\": \"d3d10\",\n"
-                             "  \"validation\": \"Ok\",\n"
-                             "  \"pixelDataBytes\": 32,\n"
-                             "  \"mips\": [\n"
-                             "    {\n"
-                             "      \"index\": 0,\n"
-                             "      \"element\": 0,\n"
-                             "      \"level\": 0,\n"
-                             "      \"width\": 4,\n"
-                             "      \"height\": 2,\n"
-                             "      \"depth\": 1,\n"
-                             "      \"rowStride\": 16,\n"
-                             "      \"sliceStride\": 32,\n"
-                             "      \"bytes\": 32\n"
-                             "    }\n"
-                             "  ]\n"
-                             "}\n");
+                             "  \"file\": \"" +
+                                 Path +
+                                 "\",\n"
+                                 "  \"dimension\": 2,\n"
+                                 "  \"width\": 4,\n"
+                                 "  \"height\": 2,\n"
+                                 "  \"depth\": 1,\n"
+                                 "  \"mipCount\": 1,\n"
+                                 "  \"arraySize\": 1,\n"
+                                 "  \"cubemap\": false,\n"
+                                 "  \"kind\": \"2D texture\",\n"
+                                 "  \"format\": {\n"
+                                 "    \"name\": \"R8G8B8A8_UNORM_SRGB\",\n"
+                                 "    \"code\": 29,\n"
+                                 "    \"srgb\": true\n"
+                                 "  },\n"
+                                 "  \"header\": \"d3d10\",\n"
+                                 "  \"validation\": \"Ok\",\n"
+                                 "  \"pixelDataBytes\": 32,\n"
+                                 "  \"mips\": [\n"
+                                 "    {\n"
+                                 "      \"index\": 0,\n"
+                                 "      \"element\": 0,\n"
+                                 "      \"level\": 0,\n"
+                                 "      \"width\": 4,\n"
+                                 "      \"height\": 2,\n"
+                                 "      \"depth\": 1,\n"
+                                 "      \"rowStride\": 16,\n"
+                                 "      \"sliceStride\": 32,\n"
+                                 "      \"bytes\": 32\n"
+                                 "    }\n"
+                                 "  ]\n"
+                                 "}\n");
 }
 
 // Several files with --json make one array; a name that needs escaping stays valid JSON.
 TEST_F(ToolInfoTest, JsonOfSeveralFilesIsAnArray)
 {
-    const std::string Odd = WriteScratch("quote\"and\\slash.dds",
-                                         BuildDDS(LegacyHeader(1, 1, 1, BGRA8Masks), std::vector<uint8_t>(4)));
+    const std::string Odd =
+        WriteScratch("quote\"and\\slash.dds", BuildDDS(LegacyHeader(1, 1, 1, BGRA8Masks), std::vector<uint8_t>(4)));
     const FRunResult Result = RunTool({"info", "--json", SamplePath("Gradient.dds"), Odd});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
     ASSERT_GE(Result.Stdout.size(), 6u);
@@ -104,11 +108,13 @@ TEST_F(ToolInfoTest, KindsOfTexture)
         {"Volume", BuildDDS(Volume, std::vector<uint8_t>(64)),
          "  Shape:       3D, 4 x 4 x 4, 1 mip, array size 1, not a cube map\n", "  Kind:        volume texture\n"},
         {"Array", BuildDDS(ExtensionHeader(87, 2, 2, 1, 3), std::vector<uint8_t>(48)),
-         "  Shape:       2D, 2 x 2 x 1, 1 mip, array size 3, not a cube map\n", "  Kind:        2D texture array of 3\n"},
+         "  Shape:       2D, 2 x 2 x 1, 1 mip, array size 3, not a cube map\n",
+         "  Kind:        2D texture array of 3\n"},
         {"OneD", BuildDDS(OneD, std::vector<uint8_t>(8)),
          "  Shape:       1D, 8 x 1 x 1, 1 mip, array size 1, not a cube map\n", "  Kind:        1D texture\n"},
         {"CubeArray", BuildDDS(ExtensionHeader(87, 1, 1, 1, 2, 0x4), std::vector<uint8_t>(48)),
-         "  Shape:       2D, 1 x 1 x 1, 1 mip, array size 12, cube map\n", "  Kind:        cube map array of 2 cubes\n"},
+         "  Shape:       2D, 1 x 1 x 1, 1 mip, array size 12, cube map\n",
+         "  Kind:        cube map array of 2 cubes\n"},
         {"Cube", ReadFileBytes(SamplePath("SkyCube.dds")),
          "  Shape:       2D, 16 x 16 x 1, 5 mips, array size 6, cube map\n", "  Kind:        cube map\n"},
     };

@@ -36,17 +36,21 @@ std::vector<FBadFileCase> BadFileCases()
          "the file is truncated (TruncatedData): Error reading texture data."},
         // What the headers hold follows the library's reason, so that a person can see why.
         {"UnknownFourCC", BuildDDS(LegacyHeader(4, 4, 1, LegacyFourCC(FourCCValue("ABCD"))), std::vector<uint8_t>(64)),
-         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN); legacy pixel format: flags 0x4, "
+         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN); legacy pixel format: flags "
+         "0x4, "
          "FourCC 'ABCD' (0x44434241), 0 bits, masks R 0x0 G 0x0 B 0x0 A 0x0"},
         {"UnknownMaskLayout",
-         BuildDDS(LegacyHeader(4, 4, 1, LegacyMasks(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)), std::vector<uint8_t>(48)),
-         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN); legacy pixel format: flags 0x40, "
+         BuildDDS(LegacyHeader(4, 4, 1, LegacyMasks(0x40, 24, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)),
+                  std::vector<uint8_t>(48)),
+         "unsupported pixel format (UnsupportedFormat): Unsupported format 0 (UNKNOWN); legacy pixel format: flags "
+         "0x40, "
          "FourCC none (0x0), 24 bits, masks R 0xFF G 0xFF00 B 0xFF0000 A 0xFF000000"},
         {"FormatCodeAboveTwoToThe31", BuildDDS(ExtensionHeader(0xFFFFFFFF, 4, 4, 1), std::vector<uint8_t>(64)),
          "Unsupported format -1 (UNKNOWN); extension header: DXGI format 4294967295 (-1 as a signed number), resource "
          "dimension 3, misc flags 0x0, array size 1"},
         {"HugeArraySize", BuildDDS(ExtensionHeader(87, 4, 4, 1, 0xFFFFFFFF), std::vector<uint8_t>(64)),
-         "ArraySize 4294967295x of DDS exceed maximum of 1048575.; extension header: DXGI format 87, resource dimension 3, "
+         "ArraySize 4294967295x of DDS exceed maximum of 1048575.; extension header: DXGI format 87, resource "
+         "dimension 3, "
          "misc flags 0x0, array size 4294967295"},
         {"TooManyMips", BuildDDS(LegacyHeader(4, 4, 4, BGRA8Masks), std::vector<uint8_t>(64 + 16 + 4 + 4)),
          "invalid mip count (InvalidMipCount): Invalid mipmap count of 4 for 4x4x1 image."},
@@ -58,7 +62,8 @@ std::vector<FBadFileCase> BadFileCases()
              Header.ResourceDimension = 7;
              return BuildDDS(Header, std::vector<uint8_t>(16));
          }(),
-         "the texture is not 1D, 2D or 3D (InvalidDimension): D3D10 resource dimension in DDS is neither 1D, 2D, nor 3D."},
+         "the texture is not 1D, 2D or 3D (InvalidDimension): D3D10 resource dimension in DDS is neither 1D, 2D, nor "
+         "3D."},
     };
 }
 
@@ -97,13 +102,15 @@ TEST_F(ToolInputErrorTest, BadFilesGiveOneLineForEveryCommand)
         std::string Escaped;
         for (const char Character : Lines[0].substr(Prefix.size()))
         {
-            Escaped += Character == '"' || Character == '\\' ? std::string("\\") + Character : std::string(1, Character);
+            Escaped +=
+                Character == '"' || Character == '\\' ? std::string("\\") + Character : std::string(1, Character);
         }
         EXPECT_EQ(Json.Stdout, "{\n  \"file\": \"" + Path + "\",\n  \"error\": \"" + Escaped + "\"\n}\n");
-        for (const std::vector<std::string>& Arguments :
-             {std::vector<std::string>{"info", Path}, {"stats", Path},
-              {"convert", Path, Output, "--format", "RGBA16F"}, {"resize", Path, Output, "--size", "2x2"},
-              {"preview", Path, Scratch("out.png")}})
+        for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"info", Path},
+                                                          {"stats", Path},
+                                                          {"convert", Path, Output, "--format", "RGBA16F"},
+                                                          {"resize", Path, Output, "--size", "2x2"},
+                                                          {"preview", Path, Scratch("out.png")}})
         {
             SCOPED_TRACE(Arguments[0]);
             ExpectOneProblemLine(RunTool(Arguments), Path, Case.Reason);
@@ -142,7 +149,8 @@ TEST_F(ToolInputErrorTest, FormatsWithoutAnImageAreNamed)
         EXPECT_EQ(Info.ExitCode, 0) << Info.Stderr;
         EXPECT_EQ(Info.Stderr, "");
     }
-    EXPECT_EQ(ListDirectory(ScratchDir), (std::vector<std::string>{"Depth.dds", "TypelessBC7.dds", "TypelessHalf.dds"}));
+    EXPECT_EQ(ListDirectory(ScratchDir),
+              (std::vector<std::string>{"Depth.dds", "TypelessBC7.dds", "TypelessHalf.dds"}));
 }
 
 // Block-compressed, two-channel float and integer formats decode: every command that reads

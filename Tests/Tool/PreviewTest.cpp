@@ -59,23 +59,24 @@ TEST_F(ToolPreviewTest, MipsSlicesAndVolumes)
     FDdsHeader Volume = LegacyHeader(1, 1, 1, LegacyMasks(0x20000, 8, 0xFF, 0, 0, 0));
     Volume.Depth = 3;
     Volume.Caps2 = 0x200000;
-    EXPECT_EQ(Preview(BuildDDS(Volume, {0, 255, 0}), {"--slice", "1"}).Pixels, (std::vector<uint8_t>{255, 255, 255, 255}));
+    EXPECT_EQ(Preview(BuildDDS(Volume, {0, 255, 0}), {"--slice", "1"}).Pixels,
+              (std::vector<uint8_t>{255, 255, 255, 255}));
 }
 
 // Faces +X, -X, +Y, -Y, +Z, -Z of one cube in a horizontal cross, empty cells transparent.
 TEST_F(ToolPreviewTest, CubeCross)
 {
     // One pixel per face, B, G, R, A: red, green, blue, white, black, grey.
-    const std::vector<uint8_t> Faces = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255,
-                                        255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255};
+    const std::vector<uint8_t> Faces = {0,   0,   255, 255, 0, 255, 0, 255, 255, 0,   0,   255,
+                                        255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 255};
     const FPng Png = Preview(BuildDDS(ExtensionHeader(91, 1, 1, 1, 1, 0x4), Faces), {"--cross"});
     ASSERT_EQ(Png.Width, 4u);
     ASSERT_EQ(Png.Height, 3u);
     const std::vector<uint8_t> Empty = {0, 0, 0, 0};
     const std::vector<uint8_t> Expected[3][4] = {
-        {Empty, {0, 0, 255, 255}, Empty, Empty},                                          // +Y
-        {{0, 255, 0, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}, {128, 128, 128, 255}},       // -X +Z +X -Z
-        {Empty, {255, 255, 255, 255}, Empty, Empty},                                      // -Y
+        {Empty, {0, 0, 255, 255}, Empty, Empty},                                    // +Y
+        {{0, 255, 0, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}, {128, 128, 128, 255}}, // -X +Z +X -Z
+        {Empty, {255, 255, 255, 255}, Empty, Empty},                                // -Y
     };
     for (uint32_t Row = 0; Row < 3; ++Row)
     {

@@ -56,7 +56,8 @@ TEST_F(ToolResizeTest, MipmappedSampleGivesOneMip)
 
 TEST_F(ToolResizeTest, CubeStaysACubeAndMustStaySquare)
 {
-    const FParsedDDS Parsed = Resize(ReadFileBytes(SamplePath("SkyCube.dds")), {"--size", "8x8", "--format", "RGBA32F"});
+    const FParsedDDS Parsed =
+        Resize(ReadFileBytes(SamplePath("SkyCube.dds")), {"--size", "8x8", "--format", "RGBA32F"});
     EXPECT_EQ(Parsed.Header.MiscFlags, 4u);
     EXPECT_EQ(Parsed.Header.ArraySize, 1u);
     EXPECT_EQ(Parsed.Header.MipCount, 1u);

@@ -80,7 +80,8 @@ int ConcurrentFirstLookups(const Orv::Testing::FHostRecorder& Recorder)
             for (int Round = 0; Round < NumRounds; ++Round)
             {
                 const int Case = (ThreadIndex + Round) % NumFormatCases;
-                Results[ThreadIndex].push_back(FPixmillUtils::ConvertToUncompressedTextureFormatName(FormatOfCase(Case)));
+                Results[ThreadIndex].push_back(
+                    FPixmillUtils::ConvertToUncompressedTextureFormatName(FormatOfCase(Case)));
             }
         });
     }

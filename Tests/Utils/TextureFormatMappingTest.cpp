@@ -94,18 +94,12 @@ struct FRawToSourceRow
 
 const FRawToSourceRow RawToSourceRows[] = {
     // name, raw format, source value, failed check
-    {"G8", ERawImageFormat::G8, 1, nullptr},
-    {"BGRA8", ERawImageFormat::BGRA8, 2, nullptr},
-    {"BGRE8", ERawImageFormat::BGRE8, 3, nullptr},
-    {"RGBA16", ERawImageFormat::RGBA16, 4, nullptr},
-    {"RGBA16F", ERawImageFormat::RGBA16F, 5, nullptr},
-    {"RGBA32F", ERawImageFormat::RGBA32F, 9, nullptr},
-    {"G16", ERawImageFormat::G16, 8, nullptr},
-    {"R16F", ERawImageFormat::R16F, 10, nullptr},
-    {"R32F", ERawImageFormat::R32F, 11, nullptr},
-    {"FirstBeyond", static_cast<Raw>(9), 0, "0"},
-    {"Undefined254", static_cast<Raw>(254), 0, "0"},
-    {"Invalid", ERawImageFormat::Invalid, 0, "0"},
+    {"G8", ERawImageFormat::G8, 1, nullptr},           {"BGRA8", ERawImageFormat::BGRA8, 2, nullptr},
+    {"BGRE8", ERawImageFormat::BGRE8, 3, nullptr},     {"RGBA16", ERawImageFormat::RGBA16, 4, nullptr},
+    {"RGBA16F", ERawImageFormat::RGBA16F, 5, nullptr}, {"RGBA32F", ERawImageFormat::RGBA32F, 9, nullptr},
+    {"G16", ERawImageFormat::G16, 8, nullptr},         {"R16F", ERawImageFormat::R16F, 10, nullptr},
+    {"R32F", ERawImageFormat::R32F, 11, nullptr},      {"FirstBeyond", static_cast<Raw>(9), 0, "0"},
+    {"Undefined254", static_cast<Raw>(254), 0, "0"},   {"Invalid", ERawImageFormat::Invalid, 0, "0"},
 };
 
 using RawToSourceTest = TTableTest<FRawToSourceRow>;
@@ -161,7 +155,8 @@ TEST_P(PixelFormatTest, MapsWithAndWithoutOutParameter)
     EXPECT_EQ(Row.ExpectedCode,
               static_cast<uint8>(FPixmillUtils::GetPixelFormatForRawImageFormat(Row.Format, &Equivalent)));
     EXPECT_EQ(Row.ExpectedEquivalent, Equivalent);
-    EXPECT_EQ(Row.ExpectedCode, static_cast<uint8>(FPixmillUtils::GetPixelFormatForRawImageFormat(Row.Format, nullptr)));
+    EXPECT_EQ(Row.ExpectedCode,
+              static_cast<uint8>(FPixmillUtils::GetPixelFormatForRawImageFormat(Row.Format, nullptr)));
     ExpectChecks(ChecksOf(Row.Check, 2));
 }
 
@@ -219,8 +214,8 @@ class CommonSourceFormatTest : public PixmillTest::FHostTest
 TEST_F(CommonSourceFormatTest, NineMappedFormatsInEitherOrder)
 {
     constexpr ESource G8 = ESource::G8, BGRA8 = ESource::BGRA8, BGRE8 = ESource::BGRE8, RGBA16 = ESource::RGBA16,
-                      RGBA16F = ESource::RGBA16F, G16 = ESource::G16, RGBA32F = ESource::RGBA32F,
-                      R16F = ESource::R16F, R32F = ESource::R32F;
+                      RGBA16F = ESource::RGBA16F, G16 = ESource::G16, RGBA32F = ESource::RGBA32F, R16F = ESource::R16F,
+                      R32F = ESource::R32F;
     const ESource Formats[9] = {G8, BGRA8, BGRE8, RGBA16, RGBA16F, G16, RGBA32F, R16F, R32F};
     // Row: first argument; column: second argument, in the order of Formats.
     const ESource Expected[9][9] = {
@@ -256,9 +251,8 @@ TEST_F(CommonSourceFormatTest, UnmappedValuesMakeTheOrderMatter)
         ESource First;
         int32 Expected;
     } Rows[] = {
-        {ESource::G8, 0},         {ESource::BGRA8, 4},   {ESource::BGRE8, 9},   {ESource::RGBA16, 4},
-        {ESource::RGBA16F, 9},    {ESource::G16, 4},     {ESource::RGBA32F, 9}, {ESource::R16F, 9},
-        {ESource::R32F, 9},
+        {ESource::G8, 0},  {ESource::BGRA8, 4},   {ESource::BGRE8, 9}, {ESource::RGBA16, 4}, {ESource::RGBA16F, 9},
+        {ESource::G16, 4}, {ESource::RGBA32F, 9}, {ESource::R16F, 9},  {ESource::R32F, 9},
     };
     for (const int32 Value : Unmapped)
     {
@@ -275,8 +269,8 @@ TEST_F(CommonSourceFormatTest, UnmappedValuesMakeTheOrderMatter)
         for (const int32 SecondValue : Unmapped)
         {
             const int32 Expected = SecondValue == Value ? Value : 9;
-            EXPECT_EQ(Expected, static_cast<int32>(FPixmillUtils::GetCommonSourceFormat(
-                                    Other, static_cast<ESource>(SecondValue))))
+            EXPECT_EQ(Expected, static_cast<int32>(
+                                    FPixmillUtils::GetCommonSourceFormat(Other, static_cast<ESource>(SecondValue))))
                 << Value << " with " << SecondValue;
         }
     }
@@ -305,7 +299,7 @@ TEST(ImageImportLimit, Boundaries)
         {1, MaxInt32, true},
         {MaxInt32 + 1, 1, false},
         {1, MaxInt32 + 1, false},
-        {MaxInt32, 2, true},  // 2^32 - 2 pixels
+        {MaxInt32, 2, true}, // 2^32 - 2 pixels
         {2, MaxInt32, true},
         {MaxInt32, 3, false}, // past 2^32
         {65536, 65535, true},
@@ -332,23 +326,15 @@ TEST(MipCount, VolumesAndNonVolumes)
         int32 Expected;
     } Rows[] = {
         // sizes, volume, mip count
-        {4096, 2048, 0, false, 13},
-        {2048, 4096, 0, false, 13},
-        {1, 1, 1024, true, 11},
-        {1, 1, 1024, false, 1}, // depth counts only for volumes
-        {16, 8, 1024, false, 5},
-        {16, 8, 2, true, 5},
-        {0, 0, 0, false, 1},
-        {0, 0, 0, true, 1},
-        {1, 1, 1, false, 1},
-        {2, 1, 1, false, 2},
-        {3, 1, 1, false, 2},
-        {255, 1, 1, false, 8},
-        {256, 1, 1, false, 9},
-        {1, 257, 1, false, 9},
-        {2147483647, 1, 1, false, 31},
-        {-8, -8, -8, false, 1}, // the depth of 1 is the largest
-        {-1, -1, -1, true, 32}, // the bit pattern of -1
+        {4096, 2048, 0, false, 13},    {2048, 4096, 0, false, 13},
+        {1, 1, 1024, true, 11},        {1, 1, 1024, false, 1}, // depth counts only for volumes
+        {16, 8, 1024, false, 5},       {16, 8, 2, true, 5},
+        {0, 0, 0, false, 1},           {0, 0, 0, true, 1},
+        {1, 1, 1, false, 1},           {2, 1, 1, false, 2},
+        {3, 1, 1, false, 2},           {255, 1, 1, false, 8},
+        {256, 1, 1, false, 9},         {1, 257, 1, false, 9},
+        {2147483647, 1, 1, false, 31}, {-8, -8, -8, false, 1}, // the depth of 1 is the largest
+        {-1, -1, -1, true, 32},                                // the bit pattern of -1
     };
     for (const auto& Row : Rows)
     {

@@ -75,10 +75,11 @@ std::string FormatText(const std::string& Path, const FDDSInput& In)
                   IsCube(File) ? "cube map" : "not a cube map");
     Text += Line;
     Text += "  Kind:        " + DescribeKind(File) + "\n";
-    Text += "  Format:      " + DescribeDXGIFormat(File.DXGIFormat) + (DXGIFormatIsSRGB(File.DXGIFormat) ? ", sRGB" : "") +
-            "\n";
+    Text += "  Format:      " + DescribeDXGIFormat(File.DXGIFormat) +
+            (DXGIFormatIsSRGB(File.DXGIFormat) ? ", sRGB" : "") + "\n";
     Text += std::string("  Header:      ") + HeaderText(File) +
-            ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (legacy header only)" : " (legacy header and DX10 extension header)") +
+            ((File.Flags & DDSFlagLegacyHeader) != 0 ? " (legacy header only)"
+                                                     : " (legacy header and DX10 extension header)") +
             "\n";
     Text += "  Validation:  " + Validation + (ValidationMessage.empty() ? "" : ": " + ValidationMessage) + "\n";
     Text += FormatLenientReport(In);
@@ -151,32 +152,33 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
 
 EExitCode RunInfo(const FParsedArguments& Arguments)
 {
-    return DescribeEveryFile(Arguments, "reading", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        // The headers are all that is shown: a DDS file's pixels are never read.
-        FDDSInput In;
-        EContainer Container = EContainer::DDS;
-        if (!OpenInput(Path, In.Input, Container))
-        {
-            return false;
-        }
-        if (Container != EContainer::DDS)
-        {
-            return DescribeImageFile(Path, Container, In.Input, Json, OutText);
-        }
-        if (!ParseDDSHeaders(In) || !CheckDDSFileLength(In))
-        {
-            return false;
-        }
-        if (Json != nullptr)
-        {
-            WriteJson(*Json, Path, In);
-        }
-        else
-        {
-            OutText = FormatText(Path, In);
-        }
-        return true;
-    });
+    return DescribeEveryFile(Arguments, "reading",
+                             [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+                                 // The headers are all that is shown: a DDS file's pixels are never read.
+                                 FDDSInput In;
+                                 EContainer Container = EContainer::DDS;
+                                 if (!OpenInput(Path, In.Input, Container))
+                                 {
+                                     return false;
+                                 }
+                                 if (Container != EContainer::DDS)
+                                 {
+                                     return DescribeImageFile(Path, Container, In.Input, Json, OutText);
+                                 }
+                                 if (!ParseDDSHeaders(In) || !CheckDDSFileLength(In))
+                                 {
+                                     return false;
+                                 }
+                                 if (Json != nullptr)
+                                 {
+                                     WriteJson(*Json, Path, In);
+                                 }
+                                 else
+                                 {
+                                     OutText = FormatText(Path, In);
+                                 }
+                                 return true;
+                             });
 }
 } // namespace
 

@@ -12,11 +12,13 @@ constexpr FOptionSpec GCommonOptions[] = {
     {"--help", nullptr, "show this help and exit"},
     {"--verbose", nullptr, "show the library's own messages as they occur"},
     {"--quiet", nullptr, "print no notes and no progress, only errors (and the results asked for)"},
-    {"--max-memory", "SIZE", "refuse work estimated to need more memory (512M, 2G, 1.5GiB; default: half of what is free)"},
+    {"--max-memory", "SIZE",
+     "refuse work estimated to need more memory (512M, 2G, 1.5GiB; default: half of what is free)"},
     {"--overwrite", nullptr, "let an output replace an input of the same command (a file converted onto itself)"},
     {"--timeout", "SECONDS", "give up on a pipe or standard input that sends nothing for SECONDS (0.5, 10)"},
     {"--lenient", nullptr, "read DDS files as writers in the wild make them: repair known faults, a note for each"},
-    {"--input-gamma", "G", "sRGB or Linear: how to take 8-bit colour whose file does not record it (legacy DDS headers)"},
+    {"--input-gamma", "G",
+     "sRGB or Linear: how to take 8-bit colour whose file does not record it (legacy DDS headers)"},
 };
 
 const FOptionSpec* FindOption(const FCommand& Command, const std::string& Name)
@@ -137,8 +139,8 @@ bool ParseArguments(const FCommand& Command, std::span<const std::string> Argume
     const int NumPositionals = static_cast<int>(Out.Positionals.size());
     if (NumPositionals < Command.MinPositionals)
     {
-        OutError = NumPositionals == 0 ? "missing file operand" : "missing file operand after '" +
-                                                                     Out.Positionals.back() + "'";
+        OutError = NumPositionals == 0 ? "missing file operand"
+                                       : "missing file operand after '" + Out.Positionals.back() + "'";
         return false;
     }
     if (Command.MaxPositionals >= 0 && NumPositionals > Command.MaxPositionals)

@@ -103,8 +103,8 @@ bool ParseIndexOption(const FParsedArguments& Arguments, const char* Name, uint3
     OutValue = 0;
     if (Arguments.Has(Name) && !ParseNumber(Arguments.Get(Name), 0xFFFFFFFFu, OutValue))
     {
-        ReportProblem("preview", std::string("invalid ") + Name + " '" + Arguments.Get(Name) +
-                                     "'; give a whole number from 0");
+        ReportProblem("preview",
+                      std::string("invalid ") + Name + " '" + Arguments.Get(Name) + "'; give a whole number from 0");
         return false;
     }
     return true;

@@ -25,9 +25,11 @@ constexpr FOptionSpec GOptions[] = {
     {"--all", nullptr, "one-image containers: write every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
-    {"--header", "H", "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
+    {"--header", "H",
+     "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
     {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
-    {"--filter", "F", "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--filter", "F",
+     "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
     {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
 };
 
@@ -110,8 +112,8 @@ bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, cons
         FImageView Decoded;
         Input.GetView(0, 0, Unused, Decoded);
         FMemoryEstimate Held;
-        Held.Add(ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY), 1,
-                            Decoded.Format));
+        Held.Add(
+            ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY), 1, Decoded.Format));
         if (!EstimateResizeWork(Pair.Input, Options.Request, Filter, Held, Decoded, Width, Height))
         {
             return false;
@@ -188,8 +190,9 @@ EExitCode RunResize(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "resizing",
-                           [&](const FInputOutput& Pair) { return ResizeOne(Pair, Arguments, Options, Filter, Width, Height); });
+    return MakeEveryOutput(Pairs, "resizing", [&](const FInputOutput& Pair) {
+        return ResizeOne(Pair, Arguments, Options, Filter, Width, Height);
+    });
 }
 } // namespace
 

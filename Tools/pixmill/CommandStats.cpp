@@ -97,7 +97,8 @@ std::string FormatText(const std::string& Path, const FTextureInput& Input, cons
         for (int Index = 0; Index < 4; ++Index)
         {
             std::snprintf(Line, sizeof(Line), "    %-7s %13.6g %13.6g %13.6g\n", ChannelNames[Index],
-                          static_cast<double>(Channel(Element.Min, Index)), static_cast<double>(Channel(Element.Max, Index)),
+                          static_cast<double>(Channel(Element.Min, Index)),
+                          static_cast<double>(Channel(Element.Max, Index)),
                           static_cast<double>(Channel(Element.Average, Index)));
             Text += Line;
         }
@@ -154,24 +155,25 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FTextureInput& 
 
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
-    return DescribeEveryFile(Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-        FTextureInput Input;
-        std::vector<FElementStats> Stats;
-        if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
-            !ComputeStats(Input, Stats))
-        {
-            return false;
-        }
-        if (Json != nullptr)
-        {
-            WriteJson(*Json, Path, Input, Stats);
-        }
-        else
-        {
-            OutText = FormatText(Path, Input, Stats);
-        }
-        return true;
-    });
+    return DescribeEveryFile(
+        Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+            FTextureInput Input;
+            std::vector<FElementStats> Stats;
+            if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
+                !ComputeStats(Input, Stats))
+            {
+                return false;
+            }
+            if (Json != nullptr)
+            {
+                WriteJson(*Json, Path, Input, Stats);
+            }
+            else
+            {
+                OutText = FormatText(Path, Input, Stats);
+            }
+            return true;
+        });
 }
 } // namespace
 

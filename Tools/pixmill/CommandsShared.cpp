@@ -146,8 +146,8 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         EGammaSpace Gamma = EGammaSpace::Linear;
         if (!ParseGammaSpace(Arguments.Get("--gamma"), Gamma))
         {
-            ReportProblem(Command, "unknown gamma space '" + Arguments.Get("--gamma") +
-                                       "'; choose one of Linear, sRGB, Pow22");
+            ReportProblem(Command,
+                          "unknown gamma space '" + Arguments.Get("--gamma") + "'; choose one of Linear, sRGB, Pow22");
             return false;
         }
         OutRequest.GammaSpace = Gamma;

@@ -91,7 +91,8 @@ FDDSFilePtr CreateOutputFile(const std::string& Path, int32 Dimension, uint32 Wi
 {
     EDDSError Error = EDDSError::Ok;
     FLibraryLogCapture Capture;
-    FDDSFilePtr File(FDDSFile::CreateEmpty(Dimension, Width, Height, Depth, MipCount, ArraySize, Format, Flags, &Error));
+    FDDSFilePtr File(
+        FDDSFile::CreateEmpty(Dimension, Width, Height, Depth, MipCount, ArraySize, Format, Flags, &Error));
     const std::string LibraryMessage = Capture.FinishWithLastMessage();
     if (File == nullptr)
     {

@@ -72,8 +72,8 @@ void ReportNote(std::string_view Subject, std::string_view Text)
 EExitCode ReportUsage(std::string_view Command, std::string_view Reason)
 {
     const std::string Name = Command.empty() ? std::string("pixmill") : "pixmill " + std::string(Command);
-    std::fprintf(stderr, "%s: %.*s\nTry '%s --help'.\n", Name.c_str(), static_cast<int>(Reason.size()),
-                 Reason.data(), Name.c_str());
+    std::fprintf(stderr, "%s: %.*s\nTry '%s --help'.\n", Name.c_str(), static_cast<int>(Reason.size()), Reason.data(),
+                 Name.c_str());
     return EExitCode::Usage;
 }
 

@@ -11,7 +11,8 @@ bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& OutBytes, std:
     FInputFile Input;
     // One byte past the limit tells a file of exactly MaxBytes from a longer one.
     const uint64_t Asked = MaxBytes == UINT64_MAX ? UINT64_MAX : MaxBytes + 1;
-    if (!Input.Open(Path, OutReason) || !Input.Read(Input.IsStream() ? Asked : std::min(Asked, Input.FileSize()), OutReason))
+    if (!Input.Open(Path, OutReason) ||
+        !Input.Read(Input.IsStream() ? Asked : std::min(Asked, Input.FileSize()), OutReason))
     {
         return false;
     }

@@ -15,13 +15,27 @@ std::string FJsonWriter::Quote(std::string_view Value)
         const unsigned char Byte = static_cast<unsigned char>(Character);
         switch (Character)
         {
-        case '"': Out += "\\\""; break;
-        case '\\': Out += "\\\\"; break;
-        case '\n': Out += "\\n"; break;
-        case '\r': Out += "\\r"; break;
-        case '\t': Out += "\\t"; break;
-        case '\b': Out += "\\b"; break;
-        case '\f': Out += "\\f"; break;
+        case '"':
+            Out += "\\\"";
+            break;
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
+        case '\b':
+            Out += "\\b";
+            break;
+        case '\f':
+            Out += "\\f";
+            break;
         default:
             if (Byte < 0x20)
             {

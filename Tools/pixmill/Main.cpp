@@ -12,7 +12,7 @@ namespace
 {
 using namespace Pixmill::Tool;
 
-const FCommand* const GCommands[] = {&InfoCommand(), &ConvertCommand(), &ResizeCommand(), &StatsCommand(),
+const FCommand* const GCommands[] = {&InfoCommand(),    &ConvertCommand(), &ResizeCommand(),  &StatsCommand(),
                                      &PreviewCommand(), &CompareCommand(), &AssembleCommand()};
 
 void PrintToolHelp()
@@ -94,6 +94,6 @@ int main(int Argc, char** Argv)
         std::fflush(stdout);
         return static_cast<int>(Result);
     }
-    return static_cast<int>(ReportUsage("", First[0] == '-' ? "unknown option '" + First + "'"
-                                                              : "unknown command '" + First + "'"));
+    return static_cast<int>(
+        ReportUsage("", First[0] == '-' ? "unknown option '" + First + "'" : "unknown command '" + First + "'"));
 }

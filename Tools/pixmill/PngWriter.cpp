@@ -6,8 +6,8 @@
 
 namespace Pixmill::Tool
 {
-bool EncodePngRGBA8(const std::vector<uint8_t>& Pixels, uint32_t Width, uint32_t Height,
-                    std::vector<uint8_t>& OutFile, std::string& OutReason)
+bool EncodePngRGBA8(const std::vector<uint8_t>& Pixels, uint32_t Width, uint32_t Height, std::vector<uint8_t>& OutFile,
+                    std::string& OutReason)
 {
     if (Width == 0 || Height == 0 || Pixels.size() != static_cast<size_t>(Width) * Height * 4)
     {

@@ -9,6 +9,6 @@ namespace Pixmill::Tool
 {
 // Pixels holds Width x Height pixels of 4 bytes each, R, G, B, A, rows top to bottom, colour
 // channels sRGB-encoded. Returns false with OutReason when libpng refuses.
-bool EncodePngRGBA8(const std::vector<uint8_t>& Pixels, uint32_t Width, uint32_t Height,
-                    std::vector<uint8_t>& OutFile, std::string& OutReason);
+bool EncodePngRGBA8(const std::vector<uint8_t>& Pixels, uint32_t Width, uint32_t Height, std::vector<uint8_t>& OutFile,
+                    std::string& OutReason);
 } // namespace Pixmill::Tool

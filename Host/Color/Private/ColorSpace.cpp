@@ -80,8 +80,8 @@ bool Invert(const FColorMatrix3x3& A, FColorMatrix3x3& OutInverse)
     double ColumnLengths = 1.0;
     for (int Column = 0; Column < 3; ++Column)
     {
-        ColumnLengths *= std::sqrt(M[0][Column] * M[0][Column] + M[1][Column] * M[1][Column] +
-                                   M[2][Column] * M[2][Column]);
+        ColumnLengths *=
+            std::sqrt(M[0][Column] * M[0][Column] + M[1][Column] * M[1][Column] + M[2][Column] * M[2][Column]);
     }
     constexpr double SingularRatio = 1e-9;
     if (!(std::fabs(Determinant) > SingularRatio * ColumnLengths) || !std::isfinite(Determinant))
@@ -170,7 +170,10 @@ FColorMatrix3x3 ComputeAdaptation(const FColorMatrix3x3& Cone, const FChromatici
     return IsFinite(Adaptation) ? Adaptation : FColorMatrix3x3::Identity();
 }
 
-bool NearlyEqual(double A, double B, double Tolerance) { return std::fabs(A - B) <= Tolerance; }
+bool NearlyEqual(double A, double B, double Tolerance)
+{
+    return std::fabs(A - B) <= Tolerance;
+}
 
 bool NearlyEqual(const FChromaticity& A, const FChromaticity& B, double Tolerance)
 {
@@ -187,10 +190,9 @@ struct FWorkingSpaceNode
 
 struct FWorkingSpaceRegistry
 {
-    const FWorkingSpaceNode Default{
-        FColorSpace(FChromaticity(0.64, 0.33), FChromaticity(0.30, 0.60), FChromaticity(0.15, 0.06),
-                    FChromaticity(0.3127, 0.3290)),
-        nullptr};
+    const FWorkingSpaceNode Default{FColorSpace(FChromaticity(0.64, 0.33), FChromaticity(0.30, 0.60),
+                                                FChromaticity(0.15, 0.06), FChromaticity(0.3127, 0.3290)),
+                                    nullptr};
     std::atomic<const FWorkingSpaceNode*> Current{&Default};
 
     ~FWorkingSpaceRegistry()
@@ -264,8 +266,8 @@ Orv::Color::FColorSpaceTransform::FColorSpaceTransform(const FColorSpace& Source
     {
         if (Method == EChromaticAdaptationMethod::Bradford)
         {
-            Adaptation = ComputeAdaptation(BradfordConeResponse, Source.GetWhiteChromaticity(),
-                                           Target.GetWhiteChromaticity());
+            Adaptation =
+                ComputeAdaptation(BradfordConeResponse, Source.GetWhiteChromaticity(), Target.GetWhiteChromaticity());
         }
         else if (Method == EChromaticAdaptationMethod::CAT02)
         {

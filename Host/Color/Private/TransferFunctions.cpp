@@ -25,7 +25,10 @@ double Pow10(double Exponent)
 }
 
 // IEC 61966-2-1. The linear toe extends to negative values, the power branch beyond 1.
-double DecodeSrgb(double V) { return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4); }
+double DecodeSrgb(double V)
+{
+    return V <= 0.04045 ? V / 12.92 : std::pow((V + 0.055) / 1.055, 2.4);
+}
 
 // SMPTE ST 2084 EOTF. The standard defines [0, 1] only, and beyond about 1.99 the denominator
 // changes sign, so the input is clamped to that range. Its output Y (1 = 10000 cd/m2) is scaled
@@ -82,10 +85,16 @@ double DecodeSLog1Ire(double V)
 }
 
 // The 0.9 turns IRE into scene reflectance.
-double DecodeSLog1(double V) { return 0.9 * DecodeSLog1Ire(V); }
+double DecodeSLog1(double V)
+{
+    return 0.9 * DecodeSLog1Ire(V);
+}
 
 // S-Log2 is S-Log1 applied to IRE scaled by 155/219.
-double DecodeSLog2(double V) { return 0.9 * (219.0 / 155.0) * DecodeSLog1Ire(V); }
+double DecodeSLog2(double V)
+{
+    return 0.9 * (219.0 / 155.0) * DecodeSLog1Ire(V);
+}
 
 // Sony S-Log3 on full-range codes: 18 % grey at code 420, a linear toe below code 171.21.
 double DecodeSLog3(double V)
@@ -153,7 +162,10 @@ FLinearColor DecodeColor(const FLinearColor& Encoded)
                         DecodeChannel<Curve>(Encoded.B), Encoded.A);
 }
 
-FLinearColor DecodeIdentity(const FLinearColor& Encoded) { return Encoded; }
+FLinearColor DecodeIdentity(const FLinearColor& Encoded)
+{
+    return Encoded;
+}
 
 constexpr int32 NumEncodings = static_cast<int32>(EEncoding::Max);
 

@@ -76,8 +76,7 @@ public:
         const double B = Color.B;
         return FLinearColor(static_cast<float>(Matrix.M[0][0] * R + Matrix.M[0][1] * G + Matrix.M[0][2] * B),
                             static_cast<float>(Matrix.M[1][0] * R + Matrix.M[1][1] * G + Matrix.M[1][2] * B),
-                            static_cast<float>(Matrix.M[2][0] * R + Matrix.M[2][1] * G + Matrix.M[2][2] * B),
-                            Color.A);
+                            static_cast<float>(Matrix.M[2][0] * R + Matrix.M[2][1] * G + Matrix.M[2][2] * B), Color.A);
     }
 
     const FColorMatrix3x3& GetMatrix() const { return Matrix; }
@@ -86,6 +85,5 @@ private:
     FColorMatrix3x3 Matrix;
 };
 
-static_assert(std::is_trivially_copyable_v<FColorSpaceTransform>,
-              "transforms are copied as bytes into job contexts");
+static_assert(std::is_trivially_copyable_v<FColorSpaceTransform>, "transforms are copied as bytes into job contexts");
 } // namespace Orv::Color

@@ -96,9 +96,12 @@ const char* Orv::Core::GetSimdFormName(ESimdForm Form)
 {
     switch (Form)
     {
-    case ESimdForm::Scalar: return "Scalar";
-    case ESimdForm::Avx2: return "AVX2";
-    case ESimdForm::Avx512: return "AVX-512";
+    case ESimdForm::Scalar:
+        return "Scalar";
+    case ESimdForm::Avx2:
+        return "AVX2";
+    case ESimdForm::Avx512:
+        return "AVX-512";
     }
     return "?";
 }

@@ -79,7 +79,8 @@ std::string FormatUtf16Printf(const char16_t* Format, va_list Args)
         case u'X':
             if (LongCount >= 1)
             {
-                std::snprintf(Buffer, sizeof(Buffer), *Spec == u'x' ? "%llx" : "%llX", va_arg(Args, unsigned long long));
+                std::snprintf(Buffer, sizeof(Buffer), *Spec == u'x' ? "%llx" : "%llX",
+                              va_arg(Args, unsigned long long));
             }
             else
             {

@@ -42,14 +42,22 @@ const char* VerbosityName(int32 Verbosity)
 {
     switch (Verbosity)
     {
-    case 1: return "Fatal";
-    case 2: return "Error";
-    case 3: return "Warning";
-    case 4: return "Display";
-    case 5: return "Log";
-    case 6: return "Verbose";
-    case 7: return "VeryVerbose";
-    default: return "Unknown";
+    case 1:
+        return "Fatal";
+    case 2:
+        return "Error";
+    case 3:
+        return "Warning";
+    case 4:
+        return "Display";
+    case 5:
+        return "Log";
+    case 6:
+        return "Verbose";
+    case 7:
+        return "VeryVerbose";
+    default:
+        return "Unknown";
     }
 }
 } // namespace

@@ -85,9 +85,10 @@ void ParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, TFunc
     {
         Orv::Testing::Private::RecordParallelFor(DebugName, Num, MinBatchSize, static_cast<int32>(Flags));
     }
-    const bool bSingleThread = Num < 2 || (static_cast<int32>(Flags) & static_cast<int32>(EParallelForFlags::ForceSingleThread)) != 0 ||
-                               !Orv::Testing::Private::GThreadingEnabled.load(std::memory_order_relaxed) ||
-                               tbb::this_task_arena::max_concurrency() < 2;
+    const bool bSingleThread =
+        Num < 2 || (static_cast<int32>(Flags) & static_cast<int32>(EParallelForFlags::ForceSingleThread)) != 0 ||
+        !Orv::Testing::Private::GThreadingEnabled.load(std::memory_order_relaxed) ||
+        tbb::this_task_arena::max_concurrency() < 2;
     if (bSingleThread)
     {
         for (int32 Index = 0; Index < Num; ++Index)

@@ -18,9 +18,9 @@ namespace
 {
     const __m256i Bits = _mm256_castps_si256(Values);
     // Signed comparisons: negative floats (sign bit set) and NaNs of either sign fall outside.
-    const __m256i InBuckets =
-        _mm256_and_si256(_mm256_cmpgt_epi32(Bits, _mm256_set1_epi32(static_cast<int>(FSrgbEncodeBuckets::FirstBits - 1))),
-                         _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(FSrgbEncodeBuckets::EndBits)), Bits));
+    const __m256i InBuckets = _mm256_and_si256(
+        _mm256_cmpgt_epi32(Bits, _mm256_set1_epi32(static_cast<int>(FSrgbEncodeBuckets::FirstBits - 1))),
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(FSrgbEncodeBuckets::EndBits)), Bits));
     const __m256i AtLeastOne =
         _mm256_and_si256(_mm256_cmpgt_epi32(Bits, _mm256_set1_epi32(static_cast<int>(FSrgbEncodeBuckets::EndBits - 1))),
                          _mm256_cmpgt_epi32(_mm256_set1_epi32(0x7F800001), Bits));
@@ -37,7 +37,8 @@ namespace
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&Buckets.Entries[EntryIndex]));
     };
     const auto Split = [&LoadEntry, &Index](int First, __m128& OutNext, __m128i& OutBase) {
-        const __m128 Entries01 = _mm_castsi128_ps(_mm_unpacklo_epi64(LoadEntry(Index[First]), LoadEntry(Index[First + 1])));
+        const __m128 Entries01 =
+            _mm_castsi128_ps(_mm_unpacklo_epi64(LoadEntry(Index[First]), LoadEntry(Index[First + 1])));
         const __m128 Entries2 = _mm_castsi128_ps(LoadEntry(Index[First + 2]));
         OutNext = _mm_shuffle_ps(Entries01, Entries2, _MM_SHUFFLE(2, 0, 2, 0));
         OutBase = _mm_castps_si128(_mm_shuffle_ps(Entries01, Entries2, _MM_SHUFFLE(3, 1, 3, 1)));
@@ -64,8 +65,8 @@ namespace
 void EncodeSrgbColors(const float* InColors, uint8* OutColors, int64 Count, const FSrgbEncodeBuckets& Buckets)
 {
     const __m256i Uninterleave = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
-    const __m256i RgbaToBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6,
-                                                5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i RgbaToBgra = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5,
+                                                4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
     int64 Index = 0;
     for (; Index + 8 <= Count; Index += 8)
     {

@@ -124,18 +124,21 @@ using FMasks = __mmask16[NumVectors];
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         const __m512i Node = Nodes[Vector];
-        Thresholds[Vector] = _mm512_mask_blend_ps(Reached0[Vector], _mm512_permutex2var_ps(Tree.Rows[4], Node, Tree.Rows[5]),
-                                                  _mm512_permutex2var_ps(Tree.Rows[6], Node, Tree.Rows[7]));
+        Thresholds[Vector] =
+            _mm512_mask_blend_ps(Reached0[Vector], _mm512_permutex2var_ps(Tree.Rows[4], Node, Tree.Rows[5]),
+                                 _mm512_permutex2var_ps(Tree.Rows[6], Node, Tree.Rows[7]));
     }
     Descend(Values, Nodes, Thresholds, Reached);
 #pragma GCC unroll 16
     for (int32 Vector = 0; Vector < NumVectors; ++Vector)
     {
         const __m512i Node = Nodes[Vector];
-        const __m512 Low = _mm512_mask_blend_ps(Reached1[Vector], _mm512_permutex2var_ps(Tree.Rows[8], Node, Tree.Rows[9]),
-                                                _mm512_permutex2var_ps(Tree.Rows[10], Node, Tree.Rows[11]));
-        const __m512 High = _mm512_mask_blend_ps(Reached1[Vector], _mm512_permutex2var_ps(Tree.Rows[12], Node, Tree.Rows[13]),
-                                                 _mm512_permutex2var_ps(Tree.Rows[14], Node, Tree.Rows[15]));
+        const __m512 Low =
+            _mm512_mask_blend_ps(Reached1[Vector], _mm512_permutex2var_ps(Tree.Rows[8], Node, Tree.Rows[9]),
+                                 _mm512_permutex2var_ps(Tree.Rows[10], Node, Tree.Rows[11]));
+        const __m512 High =
+            _mm512_mask_blend_ps(Reached1[Vector], _mm512_permutex2var_ps(Tree.Rows[12], Node, Tree.Rows[13]),
+                                 _mm512_permutex2var_ps(Tree.Rows[14], Node, Tree.Rows[15]));
         Thresholds[Vector] = _mm512_mask_blend_ps(Reached0[Vector], Low, High);
     }
     Descend(Values, Nodes, Thresholds, Reached);

@@ -25,15 +25,15 @@ struct FDebug
 
 // A check that reports and continues. ExpressionText is the text shown, kept separate from the
 // condition so that a template can report the expression the way its callers know it.
-#define ORV_CHECK_TEXT(Condition, ExpressionText, File, ...)                                                  \
-    do                                                                                                         \
-    {                                                                                                          \
-        if (!(Condition)) [[unlikely]]                                                                         \
-        {                                                                                                      \
+#define ORV_CHECK_TEXT(Condition, ExpressionText, File, ...)                                                 \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(Condition)) [[unlikely]]                                                                       \
+        {                                                                                                    \
             if (::FDebug::CheckVerifyFailedImpl(ExpressionText, File, __LINE__, __builtin_return_address(0), \
-                                                __VA_ARGS__))                                                  \
-            {                                                                                                  \
-                ORV_DEBUG_BREAK();                                                                             \
-            }                                                                                                  \
-        }                                                                                                      \
+                                                __VA_ARGS__))                                                \
+            {                                                                                                \
+                ORV_DEBUG_BREAK();                                                                           \
+            }                                                                                                \
+        }                                                                                                    \
     } while (false)

@@ -16,8 +16,7 @@ int32 FPixmill::ImageParallelForComputeNumJobs(const FImageView& Image, int64* O
     int32 RowsPerJob = 0;
     const int32 NumJobs = ImageParallelForComputeNumJobsForRows(RowsPerJob, Image.SizeX, SizeY);
     PIXMILL_CHECK_TEXT(static_cast<int64>(NumJobs) * RowsPerJob >= SizeY, "(int64)NumJobs * RowsPerJob >= SizeY");
-    PIXMILL_CHECK_TEXT(static_cast<int64>(NumJobs - 1) * RowsPerJob < SizeY,
-                       "(int64)(NumJobs-1) * RowsPerJob < SizeY");
+    PIXMILL_CHECK_TEXT(static_cast<int64>(NumJobs - 1) * RowsPerJob < SizeY, "(int64)(NumJobs-1) * RowsPerJob < SizeY");
     *OutRowsPerJob = RowsPerJob;
     return NumJobs;
 }

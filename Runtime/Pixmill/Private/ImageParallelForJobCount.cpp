@@ -10,7 +10,7 @@ namespace
 {
 constexpr const char* CheckSourcePath = Pixmill::Private::SourcePath::Pixmill;
 
-constexpr int64 SingleJobLimit = 18496;     // at most this many items: one job
+constexpr int64 SingleJobLimit = 18496;      // at most this many items: one job
 constexpr int64 ItemsPerWorkerShare = 16384; // K = NumItems / 16384 bounds the job count
 constexpr int32 LargeCountReduction = 17;    // a count of 17 or more loses one job
 constexpr int64 PixelRunGranularity = 64;    // pixel jobs cover multiples of 64 pixels
@@ -55,7 +55,10 @@ int32 ImageParallelForComputeNumJobsForItems(int64& OutNumItemsPerJob, int64 Num
         --NumJobs;
     }
     OutNumItemsPerJob = DivideRoundingUp(NumItems, NumJobs);
+    // A failed check reports its expression as written here, so the formatter leaves it alone.
+    // clang-format off
     PIXMILL_CHECK(NumJobs*OutNumItemsPerJob >= NumItems);
+    // clang-format on
     return NumJobs;
 }
 
@@ -77,8 +80,11 @@ int32 ImageParallelForComputeNumJobsForPixels(int64& OutNumPixelsPerJob, int64 N
             NumJobs = static_cast<int32>((NumPixels - 1) / OutNumPixelsPerJob + 1);
         }
     }
+    // A failed check reports its expression as written here, so the formatter leaves it alone.
+    // clang-format off
     PIXMILL_CHECK(NumJobs*OutNumPixelsPerJob >= NumPixels);
     PIXMILL_CHECK((NumJobs-1)*OutNumPixelsPerJob < NumPixels);
+    // clang-format on
     return NumJobs;
 }
 
@@ -102,8 +108,11 @@ int32 ImageParallelForComputeNumJobsForRows(int32& OutNumItemsPerJob, int64 Size
 
     const int64 OutNumItemsPerJob64 = DivideRoundingUp(SizeY, NumJobs);
     NumJobs = (SizeY - 1) / OutNumItemsPerJob64 + 1; // drops trailing empty jobs
+    // A failed check reports its expression as written here, so the formatter leaves it alone.
+    // clang-format off
     PIXMILL_CHECK(OutNumItemsPerJob64*NumJobs >= SizeY);
     PIXMILL_CHECK(OutNumItemsPerJob64*(NumJobs-1) < SizeY);
+    // clang-format on
 
     OutNumItemsPerJob = IntCastChecked<int32>(OutNumItemsPerJob64);
     return IntCastChecked<int32>(NumJobs);

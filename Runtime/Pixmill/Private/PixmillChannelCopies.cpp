@@ -114,7 +114,8 @@ void FPixmill::CopyImageTo2U16(const FImageView& SrcImage, const FImageView& Des
     else
     {
         // Decode the source's format and gamma first; the float body then packs the result.
-        FImage Linear(SrcImage.SizeX, SrcImage.SizeY, SrcImage.NumSlices, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+        FImage Linear(SrcImage.SizeX, SrcImage.SizeY, SrcImage.NumSlices, ERawImageFormat::RGBA32F,
+                      EGammaSpace::Linear);
         CopyImage(SrcImage, Linear);
         CopyImageTo2U16(Linear, DestImage);
     }

@@ -22,8 +22,7 @@ void FPixmill::ComputeChannelLinearMinMax(const FImageView& InImage, FLinearColo
     }
     const int64 NumSourcePixels = InImage.GetNumPixels();
     // A linear float image already is what the conversion would make of it: scan it in place.
-    if (InImage.Format == ERawImageFormat::RGBA32F && InImage.GammaSpace == EGammaSpace::Linear &&
-        NumSourcePixels > 0)
+    if (InImage.Format == ERawImageFormat::RGBA32F && InImage.GammaSpace == EGammaSpace::Linear && NumSourcePixels > 0)
     {
         ScanMinMax(static_cast<const FLinearColor*>(InImage.RawData), NumSourcePixels, OutMin, OutMax);
         return;

@@ -117,10 +117,11 @@ int32 ChooseKernel(const FImageView& SrcImage, const FImageView& DestImage)
 
 // Runs one kernel over the pixel job split. The table is read once per conversion so that every
 // job of one call uses the same forms, and the kernel is called once per job span.
-void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestImage, int64 NumPixels,
-               int32 NumJobs, int64 PixelsPerJob)
+void RunKernel(int32 Kernel, const FImageView& SrcImage, const FImageView& DestImage, int64 NumPixels, int32 NumJobs,
+               int64 PixelsPerJob)
 {
-    const Pixmill::Private::Kernels::FPixelKernel Function = Pixmill::Private::Kernels::GetActiveTable().Kernels[Kernel];
+    const Pixmill::Private::Kernels::FPixelKernel Function =
+        Pixmill::Private::Kernels::GetActiveTable().Kernels[Kernel];
     const int64 SrcBytesPerPixel = ERawImageFormat::GetBytesPerPixel(SrcImage.Format);
     const int64 DestBytesPerPixel = ERawImageFormat::GetBytesPerPixel(DestImage.Format);
     uint8* const Dest = static_cast<uint8*>(DestImage.RawData);

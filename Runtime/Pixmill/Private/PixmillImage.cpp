@@ -35,7 +35,8 @@ FImageView MakeSlice(const FImageInfo& Info, uint8* FirstByte, int32 SliceIndex,
 }
 } // namespace
 
-FImage::FImage(int32 InSizeX, int32 InSizeY, int32 InNumSlices, ERawImageFormat::Type InFormat, EGammaSpace InGammaSpace)
+FImage::FImage(int32 InSizeX, int32 InSizeY, int32 InNumSlices, ERawImageFormat::Type InFormat,
+               EGammaSpace InGammaSpace)
     : FImageInfo(InSizeX, InSizeY, InNumSlices, InFormat, InGammaSpace)
 {
     AllocateImage(*this);

@@ -124,7 +124,8 @@ void DecodeInJobs(const FLinearizeJobContext& Context, int32 NumJobs, ReadPixelT
                 Begin + Context.PixelsPerJob < Context.NumPixels ? Begin + Context.PixelsPerJob : Context.NumPixels;
             for (int64 Index = Begin; Index < End; ++Index)
             {
-                Context.DestPixels[Index] = Pixmill::Private::HalfRange::ClampColor(Context.DecodeFunction(ReadPixel(Index)));
+                Context.DestPixels[Index] =
+                    Pixmill::Private::HalfRange::ClampColor(Context.DecodeFunction(ReadPixel(Index)));
             }
         },
         EParallelForFlags::Unbalanced);

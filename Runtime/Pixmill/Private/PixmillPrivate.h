@@ -32,26 +32,26 @@ inline constexpr const char* PixmillUtils = "Runtime/Pixmill/Private/PixmillUtil
 #define PIXMILL_CHECK_TEXT(Condition, Text) ORV_CHECK_TEXT(Condition, Text, CheckSourcePath, u"")
 
 // Evaluates to Condition, reporting it when false: `if (!PIXMILL_ENSURE(X)) return;`.
-#define PIXMILL_ENSURE(Condition)                                                                    \
-    ([&]() -> bool {                                                                                 \
-        const bool bPixmillHolds = static_cast<bool>(Condition);                                     \
-        ORV_CHECK_TEXT(bPixmillHolds, #Condition, CheckSourcePath, u"");                             \
-        return bPixmillHolds;                                                                        \
+#define PIXMILL_ENSURE(Condition)                                        \
+    ([&]() -> bool {                                                     \
+        const bool bPixmillHolds = static_cast<bool>(Condition);         \
+        ORV_CHECK_TEXT(bPixmillHolds, #Condition, CheckSourcePath, u""); \
+        return bPixmillHolds;                                            \
     }())
 
 // A log line on Category at Verbosity (an ELogVerbosity member name); the arguments are evaluated
 // and the message formatted only when the category's current verbosity admits it.
-#define PIXMILL_LOG(Category, VerbosityName, Format, ...)                                            \
-    do                                                                                               \
-    {                                                                                                \
-        if (!(Category).IsSuppressed(ELogVerbosity::VerbosityName))                                  \
-        {                                                                                            \
-            static uint8 PixmillLogSiteState = 0;                                                    \
-            static const FStaticBasicLogRecord PixmillLogRecord{                                     \
-                u"" Format, CheckSourcePath, __LINE__, static_cast<int32>(ELogVerbosity::VerbosityName), \
-                &PixmillLogSiteState};                                                               \
-            ::Orv::Logging::Private::BasicLog((Category), &PixmillLogRecord __VA_OPT__(, ) __VA_ARGS__); \
-        }                                                                                            \
+#define PIXMILL_LOG(Category, VerbosityName, Format, ...)                                                         \
+    do                                                                                                            \
+    {                                                                                                             \
+        if (!(Category).IsSuppressed(ELogVerbosity::VerbosityName))                                               \
+        {                                                                                                         \
+            static uint8 PixmillLogSiteState = 0;                                                                 \
+            static const FStaticBasicLogRecord PixmillLogRecord{u"" Format, CheckSourcePath, __LINE__,            \
+                                                                static_cast<int32>(ELogVerbosity::VerbosityName), \
+                                                                &PixmillLogSiteState};                            \
+            ::Orv::Logging::Private::BasicLog((Category), &PixmillLogRecord __VA_OPT__(, ) __VA_ARGS__);          \
+        }                                                                                                         \
     } while (false)
 
 // The display name of a gamma space: "Linear", "Pow22", "sRGB", or "Invalid" for anything else.

@@ -156,7 +156,8 @@ void FPixmill::ResizeTo(const FImageView& SourceImage, FImage& DestImage, int32 
     {
         if (DestGammaSpace != EGammaSpace::Linear)
         {
-            PIXMILL_LOG(LogPixmill, Warning, "Resize to DestFormat RGBA32F was called but DestGammaSpace is not Linear");
+            PIXMILL_LOG(LogPixmill, Warning,
+                        "Resize to DestFormat RGBA32F was called but DestGammaSpace is not Linear");
         }
         DestImage.Init(DestSizeX, DestSizeY, 1, ERawImageFormat::RGBA32F, DestGammaSpace);
         ResampleBilinear(ResampleSource, DestImage);

@@ -22,7 +22,8 @@ struct FTransformJobContext
 void TransformPixelRun(const FTransformJobContext& Context, int32 JobIndex)
 {
     const int64 Begin = static_cast<int64>(JobIndex) * Context.PixelsPerJob;
-    const int64 End = Begin + Context.PixelsPerJob < Context.NumPixels ? Begin + Context.PixelsPerJob : Context.NumPixels;
+    const int64 End =
+        Begin + Context.PixelsPerJob < Context.NumPixels ? Begin + Context.PixelsPerJob : Context.NumPixels;
     for (int64 Index = Begin; Index < End; ++Index)
     {
         Context.Pixels[Index] = Pixmill::Private::HalfRange::ClampColor(Context.Transform.Apply(Context.Pixels[Index]));

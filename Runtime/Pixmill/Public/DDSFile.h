@@ -235,8 +235,7 @@ public:
                                              uint32 InMipCount, uint32 InArraySize, EDXGIFormat InDXGIFormat,
                                              uint32 InFlags, EDDSError* OutError = nullptr);
     PIXMILL_API static FDDSFile* CreateEmpty2D(uint32 InWidth, uint32 InHeight, uint32 InMipCount,
-                                               EDXGIFormat InDXGIFormat, uint32 InFlags,
-                                               EDDSError* OutError = nullptr);
+                                               EDXGIFormat InDXGIFormat, uint32 InFlags, EDDSError* OutError = nullptr);
 
     // True when Size covers the main header (and the extension header it announces) and the
     // data starts with the DDS magic.

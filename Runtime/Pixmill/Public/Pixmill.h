@@ -83,7 +83,8 @@ struct FImageInfo
     EGammaSpace GammaSpace = EGammaSpace::Invalid;
 
     FImageInfo() = default;
-    FImageInfo(int32 InSizeX, int32 InSizeY, int32 InNumSlices, ERawImageFormat::Type InFormat, EGammaSpace InGammaSpace)
+    FImageInfo(int32 InSizeX, int32 InSizeY, int32 InNumSlices, ERawImageFormat::Type InFormat,
+               EGammaSpace InGammaSpace)
         : SizeX(InSizeX), SizeY(InSizeY), NumSlices(InNumSlices), Format(InFormat), GammaSpace(InGammaSpace)
     {
     }
@@ -166,7 +167,8 @@ struct FImageView : public FImageInfo
     // Re-initialises DestImage (its former pixels are lost) to this view's size, DestFormat and
     // DestGammaSpace (Pow22 becomes sRGB, with a Warning, unless the source is Pow22 too) and
     // converts into it as FPixmill::CopyImage does. DestImage must not hold this view's pixels.
-    PIXMILL_API void CopyTo(struct FImage& DestImage, ERawImageFormat::Type DestFormat, EGammaSpace DestGammaSpace) const;
+    PIXMILL_API void CopyTo(struct FImage& DestImage, ERawImageFormat::Type DestFormat,
+                            EGammaSpace DestGammaSpace) const;
 
     // The pixels as linear float colours; checks the format and the gamma space.
     TArrayView64<FLinearColor> AsRGBA32F() const

@@ -60,10 +60,14 @@ std::string GammaSpaceName(EGammaSpace Gamma)
 {
     switch (Gamma)
     {
-    case EGammaSpace::Linear: return "Linear";
-    case EGammaSpace::Pow22: return "Pow22";
-    case EGammaSpace::sRGB: return "sRGB";
-    default: return "Invalid";
+    case EGammaSpace::Linear:
+        return "Linear";
+    case EGammaSpace::Pow22:
+        return "Pow22";
+    case EGammaSpace::sRGB:
+        return "sRGB";
+    default:
+        return "Invalid";
     }
 }
 

@@ -109,8 +109,7 @@ PIXMILL_COMPANION_API FDDSLenientRead ReadDDSLeniently(const uint8* InData, int6
 // not known: then nothing that depends on the length is repaired). File has the shape read, no mip
 // records and no storage, like the strict reader's header-only read; RecordOffsets say where the
 // records it describes lie in the file.
-PIXMILL_COMPANION_API FDDSLenientRead ReadDDSHeadersLeniently(const uint8* InData, int64 InDataSize,
-                                                              int64 InFileSize);
+PIXMILL_COMPANION_API FDDSLenientRead ReadDDSHeadersLeniently(const uint8* InData, int64 InDataSize, int64 InFileSize);
 } // namespace Pixmill::Companion
 
 namespace Pixmill::Companion

@@ -32,7 +32,8 @@ void FillGradientLevel(const FDDSMip& Mip)
         {
             const bool bLight = ((X / Square) + (Y / Square)) % 2 == 0;
             const uint32 Diagonal = X + Y;
-            const bool bBand = Mip.Width > 1 && Diagonal >= Mip.Width - Mip.Width / 8 && Diagonal < Mip.Width + Mip.Width / 8;
+            const bool bBand =
+                Mip.Width > 1 && Diagonal >= Mip.Width - Mip.Width / 8 && Diagonal < Mip.Width + Mip.Width / 8;
             Pixel[0] = bLight ? 192 : 64; // blue
             Pixel[1] = Ramp(Y, Mip.Height);
             Pixel[2] = Ramp(X, Mip.Width);
@@ -45,12 +46,12 @@ void FillGradientLevel(const FDDSMip& Mip)
 void FillSkyFace(const FDDSMip& Mip, uint32 Face)
 {
     static constexpr float Tints[6][3] = {
-        {1.0f, 0.5f, 0.25f},  // +X
-        {0.25f, 0.5f, 1.0f},  // -X
-        {4.0f, 4.0f, 3.5f},   // +Y, the bright sky
+        {1.0f, 0.5f, 0.25f},   // +X
+        {0.25f, 0.5f, 1.0f},   // -X
+        {4.0f, 4.0f, 3.5f},    // +Y, the bright sky
         {0.25f, 0.125f, 0.0f}, // -Y, the ground
-        {0.5f, 1.0f, 0.5f},   // +Z
-        {0.5f, 0.5f, 0.75f},  // -Z
+        {0.5f, 1.0f, 0.5f},    // +Z
+        {0.5f, 0.5f, 0.75f},   // -Z
     };
     FFloat16Color* Pixel = reinterpret_cast<FFloat16Color*>(Mip.Data);
     for (uint32 Y = 0; Y < Mip.Height; ++Y)

@@ -71,8 +71,8 @@ EDDSError FDDSFile::WriteDDS(TArray64<uint8>& OutData, EDDSFormatVersion InForma
 
     FDDSHeader Header{};
     Header.Size = DDSHeaderSize;
-    Header.Flags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT |
-                   (bVolume ? DDSD_DEPTH : 0);
+    Header.Flags =
+        DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT | (bVolume ? DDSD_DEPTH : 0);
     Header.Height = Height;
     Header.Width = Width;
     Header.Depth = Depth;

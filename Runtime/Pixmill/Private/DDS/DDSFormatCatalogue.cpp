@@ -145,13 +145,11 @@ static_assert(std::size(FormatNames) == 122);
 
 // Linear code at each even position, its sRGB twin right after it; the position is the sRGB index.
 constexpr EDXGIFormat SRGBPairs[] = {
-    EDXGIFormat::R8G8B8A8_UNORM, EDXGIFormat::R8G8B8A8_UNORM_SRGB,
-    EDXGIFormat::BC1_UNORM,      EDXGIFormat::BC1_UNORM_SRGB,
-    EDXGIFormat::BC2_UNORM,      EDXGIFormat::BC2_UNORM_SRGB,
-    EDXGIFormat::BC3_UNORM,      EDXGIFormat::BC3_UNORM_SRGB,
-    EDXGIFormat::B8G8R8A8_UNORM, EDXGIFormat::B8G8R8A8_UNORM_SRGB,
-    EDXGIFormat::B8G8R8X8_UNORM, EDXGIFormat::B8G8R8X8_UNORM_SRGB,
-    EDXGIFormat::BC7_UNORM,      EDXGIFormat::BC7_UNORM_SRGB,
+    EDXGIFormat::R8G8B8A8_UNORM,      EDXGIFormat::R8G8B8A8_UNORM_SRGB, EDXGIFormat::BC1_UNORM,
+    EDXGIFormat::BC1_UNORM_SRGB,      EDXGIFormat::BC2_UNORM,           EDXGIFormat::BC2_UNORM_SRGB,
+    EDXGIFormat::BC3_UNORM,           EDXGIFormat::BC3_UNORM_SRGB,      EDXGIFormat::B8G8R8A8_UNORM,
+    EDXGIFormat::B8G8R8A8_UNORM_SRGB, EDXGIFormat::B8G8R8X8_UNORM,      EDXGIFormat::B8G8R8X8_UNORM_SRGB,
+    EDXGIFormat::BC7_UNORM,           EDXGIFormat::BC7_UNORM_SRGB,
 };
 static_assert(std::size(SRGBPairs) == 14);
 

@@ -74,7 +74,7 @@ constexpr FFourCCRow FourCCRows[] = {
     {MakeFourCC('B', 'C', '6', 'H'), EDXGIFormat::BC6H_UF16, false},
     {MakeFourCC('B', 'C', '7', 'L'), EDXGIFormat::BC7_UNORM, false},
     {MakeFourCC('B', 'C', '7', '\0'), EDXGIFormat::BC7_UNORM, false},
-    {36, EDXGIFormat::R16G16B16A16_UNORM, true},  // A16B16G16R16
+    {36, EDXGIFormat::R16G16B16A16_UNORM, true},   // A16B16G16R16
     {110, EDXGIFormat::R16G16B16A16_SNORM, false}, // Q16W16V16U16
     {111, EDXGIFormat::R16_FLOAT, true},           // R16F
     {112, EDXGIFormat::R16G16_FLOAT, true},        // G16R16F
@@ -116,7 +116,7 @@ EDXGIFormat Pixmill::Private::DDS::DXGIFormatFromLegacyPixelFormat(const FDDSPix
 }
 
 bool Pixmill::Private::DDS::LegacyPixelFormatFromDXGIFormat(EDXGIFormat Format, bool bAllRows,
-                                                        FDDSPixelFormat& OutPixelFormat)
+                                                            FDDSPixelFormat& OutPixelFormat)
 {
     for (const FBitMaskRow& Row : BitMaskRows)
     {

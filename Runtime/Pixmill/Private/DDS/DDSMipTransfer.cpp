@@ -14,10 +14,9 @@ using namespace Pixmill::Private::DDS;
 
 // Red-first code at each even position, its blue-first partner right after it.
 constexpr EDXGIFormat ChannelOrderPairs[] = {
-    EDXGIFormat::R8G8B8A8_TYPELESS,   EDXGIFormat::B8G8R8A8_TYPELESS,
-    EDXGIFormat::R8G8B8A8_UNORM,      EDXGIFormat::B8G8R8A8_UNORM,
-    EDXGIFormat::R8G8B8A8_UNORM_SRGB, EDXGIFormat::B8G8R8A8_UNORM_SRGB,
-    EDXGIFormat::R8G8B8X8,            EDXGIFormat::B8G8R8X8_TYPELESS, // not B8G8R8X8_UNORM
+    EDXGIFormat::R8G8B8A8_TYPELESS, EDXGIFormat::B8G8R8A8_TYPELESS,   EDXGIFormat::R8G8B8A8_UNORM,
+    EDXGIFormat::B8G8R8A8_UNORM,    EDXGIFormat::R8G8B8A8_UNORM_SRGB, EDXGIFormat::B8G8R8A8_UNORM_SRGB,
+    EDXGIFormat::R8G8B8X8,          EDXGIFormat::B8G8R8X8_TYPELESS, // not B8G8R8X8_UNORM
 };
 static_assert(std::size(ChannelOrderPairs) == 8);
 
@@ -165,10 +164,9 @@ bool FDDSFile::GetMipImage(const FImageView& ToImage, int32 MipIndex) const
     }
     else
     {
-        PIXMILL_LOG(LogDDSFile, Warning,
-                    "DDS BlitMip DXGIFormat incompatible but same size! may be junk!  fmt %d=(%s) to (%s)",
-                    static_cast<int32>(DXGIFormat), DXGIFormatGetName(DXGIFormat),
-                    ERawImageFormat::GetName(ToImage.Format));
+        PIXMILL_LOG(
+            LogDDSFile, Warning, "DDS BlitMip DXGIFormat incompatible but same size! may be junk!  fmt %d=(%s) to (%s)",
+            static_cast<int32>(DXGIFormat), DXGIFormatGetName(DXGIFormat), ERawImageFormat::GetName(ToImage.Format));
     }
     CopyBytes(ToImage.RawData, FromMip.Data, FromMip.DataSize);
     return true;
@@ -183,8 +181,7 @@ void FDDSFile::FillMip(const FImageView& FromImage, int32 MipIndex)
     }
     const FDDSMip& ToMip = Mips[MipIndex];
     const bool bSamePixelCount = FromImage.GetNumPixels() == GetMipNumPixels(ToMip);
-    PIXMILL_CHECK_TEXT(bSamePixelCount,
-                       "FromImage.GetNumPixels() == ToMip.Width * ToMip.Height * (int64) ToMip.Depth");
+    PIXMILL_CHECK_TEXT(bSamePixelCount, "FromImage.GetNumPixels() == ToMip.Width * ToMip.Height * (int64) ToMip.Depth");
     const bool bSameSize = FromImage.GetImageSizeBytes() == ToMip.DataSize;
     PIXMILL_CHECK(FromImage.GetImageSizeBytes() == ToMip.DataSize);
     if (bSamePixelCount && bSameSize)

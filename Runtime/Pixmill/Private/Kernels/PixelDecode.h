@@ -14,10 +14,22 @@ inline constexpr float Inv65535 = std::bit_cast<float>(0x37800080u);
 
 // v / 255 and v * (1/255) differ in the last bit for 126 of the 256 byte values; callers pick
 // the one their format's definition names.
-inline float DivideBy255(uint32 Value) { return static_cast<float>(Value) / 255.0f; }
-inline float MultiplyByInv255(uint32 Value) { return static_cast<float>(Value) * Inv255; }
-inline float DivideBy65535(uint32 Value) { return static_cast<float>(Value) / 65535.0f; }
-inline float MultiplyByInv65535(uint32 Value) { return static_cast<float>(Value) * Inv65535; }
+inline float DivideBy255(uint32 Value)
+{
+    return static_cast<float>(Value) / 255.0f;
+}
+inline float MultiplyByInv255(uint32 Value)
+{
+    return static_cast<float>(Value) * Inv255;
+}
+inline float DivideBy65535(uint32 Value)
+{
+    return static_cast<float>(Value) / 65535.0f;
+}
+inline float MultiplyByInv65535(uint32 Value)
+{
+    return static_cast<float>(Value) * Inv65535;
+}
 
 // Exact binary16 widening. Quiet: a NaN gets its top mantissa bit set (0x7C01 -> 0x7FC02000);
 // KeepNaN: the payload moves up unchanged (0x7C01 -> 0x7F802000).
@@ -45,6 +57,12 @@ inline uint32 HalfToFloatBits(uint16 Half, bool bQuietNaN)
     return Sign | ((Exponent + 112u) << 23) | (Mantissa << 13);
 }
 
-inline float HalfToFloatQuiet(uint16 Half) { return std::bit_cast<float>(HalfToFloatBits(Half, true)); }
-inline float HalfToFloatKeepNaN(uint16 Half) { return std::bit_cast<float>(HalfToFloatBits(Half, false)); }
+inline float HalfToFloatQuiet(uint16 Half)
+{
+    return std::bit_cast<float>(HalfToFloatBits(Half, true));
+}
+inline float HalfToFloatKeepNaN(uint16 Half)
+{
+    return std::bit_cast<float>(HalfToFloatBits(Half, false));
+}
 } // namespace Pixmill::Private::Decode

@@ -14,22 +14,49 @@ namespace
 {
 constexpr float Inv255 = 0x1.010102p-8f; // 1/255 as binary32, bits 0x3B808081
 
-const float* AsFloats(const void* Pointer) { return static_cast<const float*>(Pointer); }
-float* AsFloats(void* Pointer) { return static_cast<float*>(Pointer); }
-const uint8* AsBytes(const void* Pointer) { return static_cast<const uint8*>(Pointer); }
-uint8* AsBytes(void* Pointer) { return static_cast<uint8*>(Pointer); }
+const float* AsFloats(const void* Pointer)
+{
+    return static_cast<const float*>(Pointer);
+}
+float* AsFloats(void* Pointer)
+{
+    return static_cast<float*>(Pointer);
+}
+const uint8* AsBytes(const void* Pointer)
+{
+    return static_cast<const uint8*>(Pointer);
+}
+uint8* AsBytes(void* Pointer)
+{
+    return static_cast<uint8*>(Pointer);
+}
 
-__m256i LoadBytes32(const uint8* Source) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source)); }
-void StoreBytes32(uint8* Dest, __m256i Value) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest), Value); }
-__m128i LoadBytes16(const uint8* Source) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source)); }
-void StoreBytes16(uint8* Dest, __m128i Value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest), Value); }
-void StoreBytes8(uint8* Dest, __m128i Value) { _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest), Value); }
+__m256i LoadBytes32(const uint8* Source)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Source));
+}
+void StoreBytes32(uint8* Dest, __m256i Value)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest), Value);
+}
+__m128i LoadBytes16(const uint8* Source)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(Source));
+}
+void StoreBytes16(uint8* Dest, __m128i Value)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Dest), Value);
+}
+void StoreBytes8(uint8* Dest, __m128i Value)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest), Value);
+}
 
 // Exchanges bytes 0 and 2 of every 4-byte pixel: BGRA8 <-> RGBA byte order.
 __m256i SwapRedBlueBytes(__m256i Value)
 {
-    const __m256i Order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
-                                           7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i Order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4, 7,
+                                           10, 9, 8, 11, 14, 13, 12, 15);
     return _mm256_shuffle_epi8(Value, Order);
 }
 
@@ -63,8 +90,7 @@ __m256i Quantize16(__m256 Value)
 {
     __m256 Clamped = _mm256_min_ps(Value, _mm256_set1_ps(1.0f));
     Clamped = _mm256_max_ps(Clamped, _mm256_setzero_ps());
-    return _mm256_cvttps_epi32(
-        _mm256_add_ps(_mm256_mul_ps(Clamped, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(Clamped, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
 }
 
 // Eight int32 values of 0 ... 65535 as eight uint16.
@@ -115,7 +141,8 @@ void EncodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
     for (; Index + 8 <= Count; Index += 8)
     {
         const float* Pixels = Src + Index * 4;
-        const __m256i Words01 = _mm256_packs_epi32(Quantize8(_mm256_loadu_ps(Pixels)), Quantize8(_mm256_loadu_ps(Pixels + 8)));
+        const __m256i Words01 =
+            _mm256_packs_epi32(Quantize8(_mm256_loadu_ps(Pixels)), Quantize8(_mm256_loadu_ps(Pixels + 8)));
         const __m256i Words23 =
             _mm256_packs_epi32(Quantize8(_mm256_loadu_ps(Pixels + 16)), Quantize8(_mm256_loadu_ps(Pixels + 24)));
         const __m256i Rgba = UninterleavePixels(_mm256_packus_epi16(Words01, Words23));
@@ -148,8 +175,8 @@ void EncodeRGBA16F(void* Dest, const void* Source, int64 Count)
     for (; Index + 4 <= Count; Index += 4)
     {
         const float* Pixels = Src + Index * 4;
-        const __m256i Halves = _mm256_setr_m128i(FloatsToHalves(_mm256_loadu_ps(Pixels)),
-                                                 FloatsToHalves(_mm256_loadu_ps(Pixels + 8)));
+        const __m256i Halves =
+            _mm256_setr_m128i(FloatsToHalves(_mm256_loadu_ps(Pixels)), FloatsToHalves(_mm256_loadu_ps(Pixels + 8)));
         StoreBytes32(Out + Index * 8, Halves);
     }
     Scalar::EncodeRGBA16F(Out + Index * 8, Src + Index * 4, Count - Index);
@@ -236,9 +263,9 @@ void DecodeBGRA8Srgb(void* Dest, const void* Source, int64 Count)
     {
         const uint8* Pixels = Src + Index * 4;
         // Alpha enters as its integer value, exact in float, and is scaled by the multiply.
-        const __m256 Values = _mm256_setr_ps(Table[Pixels[2]], Table[Pixels[1]], Table[Pixels[0]],
-                                             static_cast<float>(Pixels[3]), Table[Pixels[6]], Table[Pixels[5]],
-                                             Table[Pixels[4]], static_cast<float>(Pixels[7]));
+        const __m256 Values =
+            _mm256_setr_ps(Table[Pixels[2]], Table[Pixels[1]], Table[Pixels[0]], static_cast<float>(Pixels[3]),
+                           Table[Pixels[6]], Table[Pixels[5]], Table[Pixels[4]], static_cast<float>(Pixels[7]));
         _mm256_storeu_ps(Out + Index * 4, _mm256_mul_ps(Values, Scale));
     }
     Scalar::DecodeBGRA8Srgb(Out + Index * 4, Src + Index * 4, Count - Index);

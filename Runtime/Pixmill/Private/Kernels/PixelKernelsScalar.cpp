@@ -25,12 +25,30 @@ constexpr int64 A8 = 3;
 typedef float UnalignedFloat __attribute__((aligned(1)));
 typedef uint16 UnalignedWord __attribute__((aligned(1)));
 
-const UnalignedFloat* AsFloats(const void* Pointer) { return static_cast<const UnalignedFloat*>(Pointer); }
-UnalignedFloat* AsFloats(void* Pointer) { return static_cast<UnalignedFloat*>(Pointer); }
-const uint8* AsBytes(const void* Pointer) { return static_cast<const uint8*>(Pointer); }
-uint8* AsBytes(void* Pointer) { return static_cast<uint8*>(Pointer); }
-const UnalignedWord* AsWords(const void* Pointer) { return static_cast<const UnalignedWord*>(Pointer); }
-UnalignedWord* AsWords(void* Pointer) { return static_cast<UnalignedWord*>(Pointer); }
+const UnalignedFloat* AsFloats(const void* Pointer)
+{
+    return static_cast<const UnalignedFloat*>(Pointer);
+}
+UnalignedFloat* AsFloats(void* Pointer)
+{
+    return static_cast<UnalignedFloat*>(Pointer);
+}
+const uint8* AsBytes(const void* Pointer)
+{
+    return static_cast<const uint8*>(Pointer);
+}
+uint8* AsBytes(void* Pointer)
+{
+    return static_cast<uint8*>(Pointer);
+}
+const UnalignedWord* AsWords(const void* Pointer)
+{
+    return static_cast<const UnalignedWord*>(Pointer);
+}
+UnalignedWord* AsWords(void* Pointer)
+{
+    return static_cast<UnalignedWord*>(Pointer);
+}
 
 // Round-to-nearest-even binary16 of a float; the two NaN rules differ only in the payload kept.
 enum class EHalfNaN
@@ -78,9 +96,15 @@ void StoreColor(UnalignedFloat* Dest, float R, float G, float B, float A)
     Dest[3] = A;
 }
 
-void StoreColor(UnalignedFloat* Dest, const FLinearColor& Color) { StoreColor(Dest, Color.R, Color.G, Color.B, Color.A); }
+void StoreColor(UnalignedFloat* Dest, const FLinearColor& Color)
+{
+    StoreColor(Dest, Color.R, Color.G, Color.B, Color.A);
+}
 
-FLinearColor LoadColor(const UnalignedFloat* Source) { return FLinearColor(Source[0], Source[1], Source[2], Source[3]); }
+FLinearColor LoadColor(const UnalignedFloat* Source)
+{
+    return FLinearColor(Source[0], Source[1], Source[2], Source[3]);
+}
 
 FColor LoadFColor(const uint8* Source)
 {
@@ -89,7 +113,10 @@ FColor LoadFColor(const uint8* Source)
     return Color;
 }
 
-void StoreFColor(uint8* Dest, const FColor& Color) { std::memcpy(Dest, &Color, sizeof(Color)); }
+void StoreFColor(uint8* Dest, const FColor& Color)
+{
+    std::memcpy(Dest, &Color, sizeof(Color));
+}
 } // namespace
 
 // --- Encodes from linear RGBA32F -----------------------------------------------------------
@@ -281,8 +308,9 @@ void DecodeBGRA8Linear(void* Dest, const void* Source, int64 Count)
     for (int64 Index = NumGrouped; Index < Count; ++Index)
     {
         const uint8* Pixel = Src + Index * 4;
-        StoreColor(Out + Index * 4, Pixmill::Private::Decode::DivideBy255(Pixel[R8]), Pixmill::Private::Decode::DivideBy255(Pixel[G8]),
-                   Pixmill::Private::Decode::DivideBy255(Pixel[B8]), Pixmill::Private::Decode::DivideBy255(Pixel[A8]));
+        StoreColor(Out + Index * 4, Pixmill::Private::Decode::DivideBy255(Pixel[R8]),
+                   Pixmill::Private::Decode::DivideBy255(Pixel[G8]), Pixmill::Private::Decode::DivideBy255(Pixel[B8]),
+                   Pixmill::Private::Decode::DivideBy255(Pixel[A8]));
     }
 }
 
@@ -447,10 +475,11 @@ const FPixelKernelTable& GetTable()
         "Scalar",
         {
             // In EPixelKernel order.
-            &EncodeG8Linear, &EncodeG8Srgb, &EncodeBGRA8Linear, &EncodeBGRA8Srgb, &EncodeBGRE8, &EncodeRGBA16,
-            &EncodeRGBA16F, &EncodeG16, &EncodeR16F, &EncodeR32F, &DecodeG8Linear, &DecodeG8Srgb, &DecodeG8Pow22,
-            &DecodeBGRA8Linear, &DecodeBGRA8Srgb, &DecodeBGRA8Pow22, &DecodeBGRE8, &DecodeRGBA16, &DecodeRGBA16F,
-            &DecodeG16, &DecodeR16F, &DecodeR32F, &WidenBGRA8ToRGBA16, &NarrowRGBA16ToBGRA8, &RedBGRA8ToG8,
+            &EncodeG8Linear,   &EncodeG8Srgb,  &EncodeBGRA8Linear,  &EncodeBGRA8Srgb,     &EncodeBGRE8,
+            &EncodeRGBA16,     &EncodeRGBA16F, &EncodeG16,          &EncodeR16F,          &EncodeR32F,
+            &DecodeG8Linear,   &DecodeG8Srgb,  &DecodeG8Pow22,      &DecodeBGRA8Linear,   &DecodeBGRA8Srgb,
+            &DecodeBGRA8Pow22, &DecodeBGRE8,   &DecodeRGBA16,       &DecodeRGBA16F,       &DecodeG16,
+            &DecodeR16F,       &DecodeR32F,    &WidenBGRA8ToRGBA16, &NarrowRGBA16ToBGRA8, &RedBGRA8ToG8,
             &GreyG8ToBGRA8,
         },
     };

@@ -349,8 +349,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
                                      CanPassRead(Level0) && IsMipHalvingEnabled()
                                  ? LastHalvingLevel(Level0, NumLevels)
                                  : 0;
-    const bool bCopyWhileHalving =
-        LastHalved > 0 && Level0.Format == OutFormat && Level0.GammaSpace == OutGammaSpace;
+    const bool bCopyWhileHalving = LastHalved > 0 && Level0.Format == OutFormat && Level0.GammaSpace == OutGammaSpace;
     if (bCopyWhileHalving)
     {
         OutMips[0].Init(Level0.SizeX, Level0.SizeY, Level0.NumSlices, OutFormat, OutGammaSpace);

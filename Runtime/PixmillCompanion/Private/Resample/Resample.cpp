@@ -133,9 +133,7 @@ uint64 Pixmill::Companion::EstimateResampleMemory(const FImageInfo& Source, int3
                                                   int32 DestNumSlices, ERawImageFormat::Type DestFormat,
                                                   const FResampleOptions& Options)
 {
-    const EGammaSpace Gamma = Pixmill::Private::CarriesGamma(DestFormat)
-                                  ? EGammaSpace::sRGB
-                                  : EGammaSpace::Linear;
+    const EGammaSpace Gamma = Pixmill::Private::CarriesGamma(DestFormat) ? EGammaSpace::sRGB : EGammaSpace::Linear;
     FResampleOptions Unlimited = Options;
     Unlimited.MemoryBudget = std::numeric_limits<uint64>::max();
     return Private::MakePlan(Source, DestSizeX, DestSizeY, DestNumSlices, DestFormat, Gamma, Unlimited).Bytes;

@@ -11,11 +11,11 @@ namespace Pixmill::Companion::Private
 {
 namespace
 {
-constexpr FResampleKernels GScalarKernels = {Scalar::SumRows, Scalar::SumPixels, Scalar::DecodeSrgb8,
-                                               Scalar::HalveRows, Scalar::HalveRowsSrgb8};
+constexpr FResampleKernels GScalarKernels = {Scalar::SumRows, Scalar::SumPixels, Scalar::DecodeSrgb8, Scalar::HalveRows,
+                                             Scalar::HalveRowsSrgb8};
 #if PIXMILL_WITH_SIMD
 constexpr FResampleKernels GAvx2Kernels = {Avx2::SumRows, Avx2::SumPixels, Avx2::DecodeSrgb8, Avx2::HalveRows,
-                                             Avx2::HalveRowsSrgb8};
+                                           Avx2::HalveRowsSrgb8};
 #endif
 
 const FResampleKernels* FastestKernels()
