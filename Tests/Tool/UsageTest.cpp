@@ -42,6 +42,13 @@ const FUsageCase UsageCases[] = {
     {"ResizeWithoutSize", {"resize", "a.dds", "b.dds"}, 2, "", "pixmill resize: missing --size WxH"},
     {"PreviewWithoutOutput", {"preview", "a.dds"}, 2, "", "pixmill preview: missing file operand after 'a.dds'"},
     {"PreviewExtraOperand", {"preview", "a.dds", "a.png", "b.png"}, 2, "", "unexpected operand 'b.png'"},
+    // Standard input is read once: a second '-' would find it used up.
+    {"CompareStandardInputTwice", {"compare", "-", "-"}, 2, "",
+     "pixmill compare: '-' (standard input) can be given as one input only\nTry 'pixmill compare --help'."},
+    {"AssembleStandardInputTwice", {"assemble", "--array", "-", "a.png", "-", "--output", "x.dds"}, 2, "",
+     "pixmill assemble: '-' (standard input) can be given as one input only"},
+    {"StatsStandardInputTwice", {"stats", "-", "-"}, 2, "", "'-' (standard input) can be given as one input only"},
+    {"ConvertStandardInputToStandardOutput", {"convert", "-", "-", "--to", "png"}, 1, "", "standard input"},
 };
 
 class UsageTest : public ::testing::TestWithParam<FUsageCase>

@@ -50,9 +50,17 @@ EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Ar
 {
     const std::vector<std::string>& Words = Arguments.Positionals;
     const bool bLastIsOutput = Command.bLastPositionalIsOutput && !Arguments.Has("--output-dir");
+    size_t NumStandardInputs = 0;
     for (size_t Index = 0; Index + (bLastIsOutput ? 1 : 0) < Words.size(); ++Index)
     {
         ProtectInput(Words[Index]);
+        NumStandardInputs += Words[Index] == "-" ? 1u : 0u;
+    }
+    // A second read of standard input would find it used up (or, redirected from a file, read
+    // the same bytes again), so it stands for one input only.
+    if (NumStandardInputs > 1)
+    {
+        return ReportUsage(Command.Name, "'-' (standard input) can be given as one input only");
     }
     AllowReplacingInputs(Arguments.Has("--overwrite"));
 
