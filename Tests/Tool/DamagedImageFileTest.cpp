@@ -79,6 +79,31 @@ TEST_P(ToolDamagedImageFileTest, EveryCommandNamesTheDamage)
     EXPECT_EQ(ListDirectory(ScratchDir), std::vector<std::string>{Case.FileName});
 }
 
+// A Radiance header claiming 100000 x 100000 pixels over no pixel data: refused from the data's
+// size, before 40 GB are asked of the allocator, however large the budget.
+class ToolDamagedHdrTest : public FToolTest
+{
+};
+
+TEST_F(ToolDamagedHdrTest, RowsBeyondTheDataAreRefusedUnallocated)
+{
+    const std::string Header = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 100000 +X 100000\n";
+    const std::string Path = WriteScratch("huge.hdr", std::vector<uint8_t>(Header.begin(), Header.end()));
+    const std::string Reason = "HDR: truncated pixel data: 100000 scanlines need at least 400000 bytes, the file has 0";
+    for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"convert", Path, Scratch("out.dds")},
+                                                      {"stats", Path},
+                                                      {"preview", Path, Scratch("out.png")}})
+    {
+        SCOPED_TRACE(Arguments[0]);
+        std::vector<std::string> WithBudget = Arguments;
+        WithBudget.insert(WithBudget.end(), {"--max-memory", "1T"});
+        const FRunResult Result = RunTool(WithBudget);
+        ExpectOneProblemLine(Result, Path, Reason);
+        EXPECT_EQ(Result.Stderr, "pixmill: " + Path + ": " + Reason + "\n");
+    }
+    EXPECT_EQ(ListDirectory(ScratchDir), std::vector<std::string>{"huge.hdr"});
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, ToolDamagedImageFileTest, ::testing::ValuesIn(GDamagedFileCases),
                          [](const ::testing::TestParamInfo<FDamagedFileCase>& Info) { return Info.param.Name; });
 } // namespace

@@ -234,6 +234,15 @@ bool ReadHdr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     {
         return true;
     }
+    // Every scanline takes at least four bytes (a run-length header or a pixel), so a header
+    // claiming more rows than the data can hold is refused before the image is allocated.
+    const uint64 BytesLeft = Bytes.size() - At;
+    if (uint64(Height) * 4 > BytesLeft)
+    {
+        OutError = "truncated pixel data: " + std::to_string(Height) + " scanlines need at least " +
+                   std::to_string(uint64(Height) * 4) + " bytes, the file has " + std::to_string(BytesLeft);
+        return false;
+    }
     if (!CheckImageBudget(Width, Height, 4, 0, Budget, OutError))
     {
         return false;
