@@ -3,6 +3,7 @@
 #include "CommonOptions.h"
 #include "FileIO.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,7 +92,13 @@ int main(int Argc, char** Argv)
             return static_cast<int>(OptionsResult);
         }
         const EExitCode Result = Command->Run(Arguments);
-        std::fflush(stdout);
+        // Results that never reached standard output (a full disk, a closed pipe) are a failure,
+        // which compare, like cmp, calls trouble.
+        if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        {
+            ReportProblem("standard output", std::string("cannot write: ") + std::strerror(errno));
+            return std::strcmp(Command->Name, "compare") == 0 ? 2 : static_cast<int>(EExitCode::InputProblem);
+        }
         return static_cast<int>(Result);
     }
     return static_cast<int>(
