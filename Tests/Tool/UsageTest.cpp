@@ -48,6 +48,11 @@ const FUsageCase UsageCases[] = {
     {"AssembleStandardInputTwice", {"assemble", "--array", "-", "a.png", "-", "--output", "x.dds"}, 2, "",
      "pixmill assemble: '-' (standard input) can be given as one input only"},
     {"StatsStandardInputTwice", {"stats", "-", "-"}, 2, "", "'-' (standard input) can be given as one input only"},
+    // The heat map would be mixed into the figures printed on standard output.
+    {"CompareDiffToStandardOutput", {"compare", "a.png", "b.png", "--diff", "-"}, 2, "",
+     "pixmill: compare: --diff cannot write to standard output, which carries the figures"},
+    {"CompareDiffToDevStdout", {"compare", "a.png", "b.png", "--diff", "/dev/stdout"}, 2, "",
+     "pixmill: compare: --diff cannot write to standard output, which carries the figures"},
     {"ConvertStandardInputToStandardOutput", {"convert", "-", "-", "--to", "png"}, 1, "", "standard input"},
 };
 

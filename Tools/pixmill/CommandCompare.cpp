@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Pixmill::Tool
 {
@@ -188,6 +190,17 @@ bool WriteHeatMap(const std::string& Path, const FHeatMap& Map)
     return true;
 }
 
+// "-", or a name of the file or pipe that standard output already is (/dev/stdout, /proc/self/fd/1):
+// the heat map's bytes would be mixed into the printed figures.
+bool IsStandardOutput(const std::string& Path)
+{
+    struct stat Target = {};
+    struct stat Output = {};
+    return Path == "-" || (stat(Path.c_str(), &Target) == 0 && fstat(STDOUT_FILENO, &Output) == 0 &&
+                           (S_ISREG(Output.st_mode) || S_ISFIFO(Output.st_mode)) &&
+                           Target.st_dev == Output.st_dev && Target.st_ino == Output.st_ino);
+}
+
 EExitCode RunCompare(const FParsedArguments& Arguments)
 {
     double Tolerance = 0.0;
@@ -195,6 +208,11 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
     {
         ReportProblem("compare", "invalid --tolerance '" + Arguments.Get("--tolerance") +
                                      "'; give a number from 0, such as 0.004");
+        return static_cast<EExitCode>(ExitTrouble);
+    }
+    if (Arguments.Has("--diff") && IsStandardOutput(Arguments.Get("--diff")))
+    {
+        ReportProblem("compare", "--diff cannot write to standard output, which carries the figures");
         return static_cast<EExitCode>(ExitTrouble);
     }
     FTextureInput A;
