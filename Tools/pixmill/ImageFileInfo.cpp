@@ -4,6 +4,7 @@
 #include "Diagnostics.h"
 #include "FormatNames.h"
 #include "Json.h"
+#include "ReadingOptions.h"
 #include "TextureInput.h"
 
 #include <cstdio>
@@ -124,6 +125,12 @@ bool DescribeImageFile(const std::string& Path, EContainer Container, FInputFile
         ReportProblem(Path, Error);
         return false;
     }
+    // Read as the other commands read it: --input-gamma decides for 8-bit colour without a gamma.
+    FImage ReadAs;
+    ReadAs.Format = Info.Format;
+    ReadAs.GammaSpace = Info.GammaSpace;
+    ApplyInputGammaToImage(Path, Container, ReadAs);
+    Info.GammaSpace = ReadAs.GammaSpace;
     if (Json != nullptr)
     {
         WriteJson(*Json, Path, Info);
