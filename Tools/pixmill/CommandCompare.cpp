@@ -197,8 +197,8 @@ bool IsStandardOutput(const std::string& Path)
     struct stat Target = {};
     struct stat Output = {};
     return Path == "-" || (stat(Path.c_str(), &Target) == 0 && fstat(STDOUT_FILENO, &Output) == 0 &&
-                           (S_ISREG(Output.st_mode) || S_ISFIFO(Output.st_mode)) &&
-                           Target.st_dev == Output.st_dev && Target.st_ino == Output.st_ino);
+                           (S_ISREG(Output.st_mode) || S_ISFIFO(Output.st_mode)) && Target.st_dev == Output.st_dev &&
+                           Target.st_ino == Output.st_ino);
 }
 
 EExitCode RunCompare(const FParsedArguments& Arguments)
