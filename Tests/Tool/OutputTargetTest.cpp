@@ -152,7 +152,9 @@ TEST_F(ToolOutputTargetTest, LongNamesFit)
 }
 
 // SIGKILL at any moment of a large write leaves either the old output or the complete new one,
-// and never a temporary.
+// and never a partial temporary. Replacing an existing output needs a name to rename from, which
+// the complete file gets just before the rename: a kill between the two leaves that complete
+// copy, and nothing less.
 TEST_F(ToolOutputTargetTest, KillLeavesNoTemporary)
 {
     // 1024 x 1024 RGBA32F with its mips: 22 MB in, 11 MB out.
@@ -160,6 +162,9 @@ TEST_F(ToolOutputTargetTest, KillLeavesNoTemporary)
                                              16 * 16 + 8 * 8 + 4 * 4 + 2 * 2 + 1),
                                       0x3F);
     const std::string Big = WriteScratch("big.dds", BuildDDS(ExtensionHeader(RGBA32F, 1024, 1024, 11), Pixels));
+    const FRunResult Whole = RunTool({"convert", Big, Scratch("whole.dds"), "--format", "RGBA16F"});
+    ASSERT_EQ(Whole.ExitCode, 0) << Whole.Stderr;
+    const std::vector<uint8_t> Complete = ReadFileBytes(Scratch("whole.dds"));
     for (int Trial = 0; Trial < 8; ++Trial)
     {
         SCOPED_TRACE(Trial);
@@ -177,7 +182,11 @@ TEST_F(ToolOutputTargetTest, KillLeavesNoTemporary)
         waitpid(Child, &Status, 0);
         for (const std::string& Name : ListDirectory(ScratchDir))
         {
-            EXPECT_NE(Name[0], '.') << Name;
+            if (Name[0] == '.')
+            {
+                EXPECT_TRUE(ReadFileBytes(Scratch(Name)) == Complete) << Name << " is a partial temporary";
+                unlink(Scratch(Name).c_str());
+            }
         }
     }
 }
