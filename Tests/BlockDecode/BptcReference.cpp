@@ -1,8 +1,8 @@
-// The BPTC decoders of the test, straight from the specification's text: fields read LSB first in byte
+// The BPTC decoders of the test, straight from the published format definition: fields read LSB first in byte
 // order, tables parsed from their printed form.
 #include "BptcReference.h"
 
-#include "BptcSpecTables.h"
+#include "BptcPrintedTables.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,24 +74,24 @@ struct FTables
     {
         for (int Row = 0; Row < 8; ++Row)
         {
-            const std::vector<int> V = Numbers(BptcSpecTables::ModeTable[Row]);
+            const std::vector<int> V = Numbers(BptcPrintedTables::ModeTable[Row]);
             std::memcpy(Modes[Row], V.data(), sizeof(Modes[Row]));
         }
         for (int Row = 0; Row < 64; ++Row)
         {
-            const std::vector<int> A = Numbers(BptcSpecTables::PartitionsOfTwo[Row]);
-            const std::vector<int> B = Numbers(BptcSpecTables::PartitionsOfThree[Row]);
+            const std::vector<int> A = Numbers(BptcPrintedTables::PartitionsOfTwo[Row]);
+            const std::vector<int> B = Numbers(BptcPrintedTables::PartitionsOfThree[Row]);
             std::memcpy(Two[Row], A.data(), sizeof(Two[Row]));
             std::memcpy(Three[Row], B.data(), sizeof(Three[Row]));
         }
-        const std::vector<int> A2 = Numbers(BptcSpecTables::AnchorsOfTwo);
-        const std::vector<int> A3a = Numbers(BptcSpecTables::AnchorsOfThreeSecond);
-        const std::vector<int> A3b = Numbers(BptcSpecTables::AnchorsOfThreeThird);
+        const std::vector<int> A2 = Numbers(BptcPrintedTables::AnchorsOfTwo);
+        const std::vector<int> A3a = Numbers(BptcPrintedTables::AnchorsOfThreeSecond);
+        const std::vector<int> A3b = Numbers(BptcPrintedTables::AnchorsOfThreeThird);
         std::memcpy(AnchorTwo, A2.data(), sizeof(AnchorTwo));
         std::memcpy(AnchorThree2, A3a.data(), sizeof(AnchorThree2));
         std::memcpy(AnchorThree3, A3b.data(), sizeof(AnchorThree3));
 
-        for (const char* Row : BptcSpecTables::FloatModeTable)
+        for (const char* Row : BptcPrintedTables::FloatModeTable)
         {
             const std::vector<int> V = Numbers(Row);
             FFloat& Mode = Float[V[0]];
@@ -104,7 +104,7 @@ struct FTables
             Mode.Delta[2] = V[6];
         }
         const std::regex Field(R"((\w+)\[(\d+)(?::(\d+))?\])");
-        for (const char* Row : BptcSpecTables::FloatFormatTable)
+        for (const char* Row : BptcPrintedTables::FloatFormatTable)
         {
             const std::string Text(Row);
             const int Number = std::atoi(Text.c_str());

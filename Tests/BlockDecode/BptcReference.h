@@ -1,5 +1,5 @@
-// A second decoder of the BPTC formats, written in the test from the specification's printed tables
-// (BptcSpecTables.h) and its pseudocode, one bit at a time, to check the library's decoders against.
+// A second decoder of the BPTC formats, written in the test from the format definition's printed tables
+// (BptcPrintedTables.h) and its pseudocode, one bit at a time, to check the library's decoders against.
 #pragma once
 
 #include <array>

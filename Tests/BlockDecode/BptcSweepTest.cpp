@@ -1,4 +1,4 @@
-// BC7 and BC6H against the test's own decoder from the specification's tables: seeded random blocks
+// BC7 and BC6H against the test's own decoder from the format definition's tables: seeded random blocks
 // with the mode field forced so that every mode, every partition, every rotation and index selection,
 // every BC6H mode and the reserved encodings all appear.
 #include "BlockDecode.h"
@@ -35,7 +35,7 @@ void RandomBlock(std::mt19937_64& Random, uint8_t* Block)
     std::memcpy(Block + 8, &High, 8);
 }
 
-TEST(BptcSweepTest, BC7MatchesTheSpecificationDecoder)
+TEST(BptcSweepTest, BC7MatchesTheReferenceDecoder)
 {
     std::mt19937_64 Random(0xB7B7);
     std::set<std::pair<int, int>> Partitions, Rotations;
@@ -115,7 +115,7 @@ class BC6HSweepTest : public testing::TestWithParam<bool>
 {
 };
 
-TEST_P(BC6HSweepTest, MatchesTheSpecificationDecoder)
+TEST_P(BC6HSweepTest, MatchesTheReferenceDecoder)
 {
     const bool bSigned = GetParam();
     std::mt19937_64 Random(bSigned ? 0x6E6E : 0x6F6F);

@@ -117,7 +117,7 @@ def make_tga():
     palette.save(path("tga-palette.tga"))
     run("convert", path("tmp-rgba8.png"), "-compress", "RLE", path("tga-rgba32-rle-im.tga"))
     run("convert", path("tmp-rgb8.png"), "-colorspace", "gray", "-compress", "RLE", path("tga-grey8-rle-im.tga"))
-    # 16-bit A1R5G5B5: no tool here writes it; laid out by hand from the TGA 2.0 specification.
+    # 16-bit A1R5G5B5: no tool here writes it; laid out by hand from the TGA 2.0 file format document.
     pixels = noise(1, np.uint16)[:, :, 0]
     header = bytes([0, 0, 2]) + bytes(5) + bytes(4) + W.to_bytes(2, "little") + H.to_bytes(2, "little") + bytes([16, 0x21])
     with open(path("tga-argb1555-spec.tga"), "wb") as out:

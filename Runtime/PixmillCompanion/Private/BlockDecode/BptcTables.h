@@ -1,4 +1,4 @@
-// The tables of the BPTC formats (BC6H and BC7) as the format's specification gives them: subset of each
+// The tables of the BPTC formats (BC6H and BC7) as the published format definition gives them: subset of each
 // texel for every partition, anchor texels, interpolation weights, and the BC6H header layouts.
 #pragma once
 

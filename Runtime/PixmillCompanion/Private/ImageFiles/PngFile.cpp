@@ -77,7 +77,7 @@ int32 StoredChannels(uint8 ColourType, bool bTransparency)
     }
 }
 
-// The colour chunks in the order of precedence the PNG specification gives them.
+// The colour chunks in the order of precedence the PNG standard (ISO/IEC 15948) gives them.
 void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
 {
     FImageFileInfo& Info = Result.Info;

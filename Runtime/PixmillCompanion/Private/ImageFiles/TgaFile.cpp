@@ -1,4 +1,4 @@
-// Truevision TGA, from the TGA 2.0 specification: colour-mapped, true-colour and grey images,
+// Truevision TGA, from the TGA 2.0 file format document: colour-mapped, true-colour and grey images,
 // uncompressed or run-length encoded, 8/15/16/24/32 bits, every origin. Our own code: no hardened
 // TGA library is packaged in Debian (the general image libraries that read TGA turn 15-bit and
 // mapped pixels into their own formats without saying how), and the format is small enough to

@@ -1,8 +1,8 @@
-// The BPTC tables as the format's specification prints them, one printed row a string, parsed by the
+// The BPTC tables as the published format definition prints them, one printed row a string, parsed by the
 // reference decoder at run time so that the library's packed tables are checked against the printed ones.
 #pragma once
 
-namespace BptcSpecTables
+namespace BptcPrintedTables
 {
 // Table.M: mode, subsets, partition bits, rotation bits, index selection bits, colour bits, alpha bits,
 // endpoint P-bits, shared P-bits, index bits, secondary index bits.
@@ -119,4 +119,4 @@ inline const char* const FloatFormatTable[] = {
     "11 m[4:0],r0[9:0],g0[9:0],b0[9:0],r1[7:0],r0[10:11],g1[7:0],g0[10:11],b1[7:0],b0[10:11]",
     "15 m[4:0],r0[9:0],g0[9:0],b0[9:0],r1[3:0],r0[10:15],g1[3:0],g0[10:15],b1[3:0],b0[10:15]",
 };
-} // namespace BptcSpecTables
+} // namespace BptcPrintedTables
