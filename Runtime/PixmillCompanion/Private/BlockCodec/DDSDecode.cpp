@@ -34,6 +34,7 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
     const int64 BlocksX = (Image.SizeX + 3) / 4;
     const int64 BlocksY = (Image.SizeY + 3) / 4;
     const int64 RowBytes = Image.SizeX * BytesPerPixel;
+    const int64 StoredBytes = GetStoredBytes(Row);
     uint8 Texels[16 * 16];
     for (int64 BlockRow = FirstRow; BlockRow < EndRow; ++BlockRow)
     {
@@ -41,9 +42,9 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
         const int64 Y0 = (BlockRow % BlocksY) * 4;
         const int64 NumRows = std::min<int64>(4, Image.SizeY - Y0);
         uint8* SliceStart = static_cast<uint8*>(Image.RawData) + Slice * Image.SizeY * RowBytes;
-        const uint8* Block = Data + BlockRow * BlocksX * Row.StoredBytes;
+        const uint8* Block = Data + BlockRow * BlocksX * StoredBytes;
         uint8* RowStart = SliceStart + Y0 * RowBytes;
-        for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += Row.StoredBytes)
+        for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += StoredBytes)
         {
             const int64 X0 = BlockX * 4;
             if (NumRows == 4 && X0 + 4 <= Image.SizeX)
@@ -66,7 +67,7 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
 void DecodePixelRows(const FDecodeRow& Row, const uint8* Data, const FImageView& Image, int64 FirstRow, int64 EndRow)
 {
     const int64 OutRowBytes = Image.SizeX * ERawImageFormat::GetBytesPerPixel(Image.Format);
-    const int64 InRowBytes = Image.SizeX * Row.StoredBytes;
+    const int64 InRowBytes = Image.SizeX * GetStoredBytes(Row);
     for (int64 PixelRow = FirstRow; PixelRow < EndRow; ++PixelRow)
     {
         Row.Pixels(Data + PixelRow * InRowBytes, static_cast<uint8*>(Image.RawData) + PixelRow * OutRowBytes,
@@ -110,7 +111,7 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
     int64 OutBytes = 0;
     const int64 OutBytesPerPixel = ERawImageFormat::GetBytesPerPixel(Row->Target);
     if (__builtin_mul_overflow(NumRows, PerRow, &Expected) ||
-        __builtin_mul_overflow(Expected, int64{Row->StoredBytes}, &Expected) ||
+        __builtin_mul_overflow(Expected, GetStoredBytes(*Row), &Expected) ||
         __builtin_mul_overflow(int64{Width} * Height, int64{Depth}, &OutBytes) ||
         __builtin_mul_overflow(OutBytes, OutBytesPerPixel, &OutBytes))
     {
