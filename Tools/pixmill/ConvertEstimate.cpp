@@ -6,11 +6,13 @@
 #include "ImageContainers.h"
 #include "MemoryEstimate.h"
 
+#include "ImageOperations.h"
+
 #include <algorithm>
 
 namespace Pixmill::Tool
 {
-bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In)
+bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In, bool bOperated)
 {
     using namespace Orv::DDS;
     const FDDSFile& Header = *In.Header;
@@ -42,6 +44,12 @@ bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, co
     if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(Header, Source))
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
+    }
+    if (bOperated && Source.Format != ERawImageFormat::Invalid)
+    {
+        // A swizzle widens a single channel to four.
+        Estimate.Add(
+            ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Companion::GetSwizzledFormat(Source.Format)));
     }
     Estimate.Add(
         CopyImageTemporaryBytes(Source.Format, Source.GammaSpace, Choice.Format, Choice.GammaSpace, NumConverted));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Commands.h"
+#include "ImageOperationOptions.h"
 #include "TextureOutput.h"
 
 #include "MipChain.h"
@@ -37,7 +38,8 @@ struct FMipRequest
 bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest);
 
 // Writes Input as WriteTexture does, but with the chain generated from mip 0 of every element in
-// place of any mips the input has.
+// place of any mips the input has, after the operations on mip 0.
 bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContainer Container,
-                          const FTextureOutputOptions& Options, const FMipRequest& Mips);
+                          const FTextureOutputOptions& Options, const FMipRequest& Mips,
+                          const FImageOperationRequest& Operations);
 } // namespace Pixmill::Tool

@@ -67,7 +67,8 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
 }
 
 bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContainer Container,
-                          const FTextureOutputOptions& InOptions, const FMipRequest& Mips)
+                          const FTextureOutputOptions& InOptions, const FMipRequest& Mips,
+                          const FImageOperationRequest& Operations)
 {
     // Normal maps hold vectors: without --gamma they are written linear.
     FTextureOutputOptions Options = InOptions;
@@ -84,7 +85,7 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
     FTextureShape Shape = Input.Shape;
     Shape.NumMips = static_cast<uint32>(NumMips);
     FTextureWriter Writer;
-    if (!Writer.Begin(Path, Container, Shape, Input.Source, Options))
+    if (!Writer.Begin(Path, Container, Shape, OperatedSource(Input.Source, Operations), Options))
     {
         return false;
     }
@@ -94,6 +95,7 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
                                                                 : Companion::ENormalMapEncoding::Unsigned;
     }
     FImage Scratch;
+    FImage Operated;
     std::vector<FImage> Chain;
     for (uint32 Element = 0; Element < Shape.NumElements; ++Element)
     {
@@ -105,6 +107,11 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
         if (Level0 == nullptr)
         {
             return false;
+        }
+        if (Operations.Any())
+        {
+            ApplyImageOperations(Operations, *Level0, Operated);
+            Level0 = &Operated;
         }
         const Companion::EResampleError Error =
             Companion::GenerateMipChain(*Level0, bVolume, Writer.Format(), Writer.GammaSpace(), ChainOptions, Chain);
