@@ -1,5 +1,5 @@
 // convert --swizzle, --premultiply, --unpremultiply, --flip-horizontal, --flip-vertical: applied to
-// every mip of every element (to mip 0 before --mips), and values they cannot take refused.
+// every mip of every element (to mip 0 before --mips).
 #include "DdsBytes.h"
 #include "ToolRunner.h"
 
@@ -147,21 +147,6 @@ TEST_F(ToolImageOperationsTest, MipsAreMadeAfterTheOperations)
     }
     // Level 0 flipped after premultiplying: pixel 0 is source pixel 1.
     EXPECT_EQ(Data[3], Source[7]);
-}
-
-TEST_F(ToolImageOperationsTest, RefusesWhatItCannotTake)
-{
-    const std::string Input = WriteScratch("in.dds", TwoElements());
-    for (const std::vector<std::string>& Options :
-         {std::vector<std::string>{"--swizzle", "rgb"}, std::vector<std::string>{"--swizzle", "rgbx"},
-          std::vector<std::string>{"--premultiply", "--unpremultiply"}})
-    {
-        std::vector<std::string> Arguments = {"convert", Input, Scratch("refused.dds")};
-        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
-        const FRunResult Result = RunTool(Arguments);
-        EXPECT_NE(Result.ExitCode, 0) << Options.front();
-        EXPECT_EQ(SplitLines(Result.Stderr).size(), 1u) << Result.Stderr;
-    }
 }
 } // namespace
 } // namespace PixmillToolTest

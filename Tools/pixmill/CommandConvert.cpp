@@ -34,6 +34,11 @@ constexpr FOptionSpec GOptions[] = {
     {"--unpremultiply", nullptr, "divide colour by alpha (in linear light; colour where alpha is 0 is kept)"},
     {"--flip-horizontal", nullptr, "mirror every image left for right"},
     {"--flip-vertical", nullptr, "mirror every image top for bottom"},
+    {"--mip-edge", "E", "beyond the edges while filtering: clamp (default), wrap (tiling) or mirror; ACROSS,DOWN"},
+    {"--max-size", "N", "fit mip 0 so that its longest side is at most N pixels, the aspect kept"},
+    {"--pow2", nullptr, "fit each side of mip 0 to the nearest power of two"},
+    {"--multiple-of-4", nullptr, "fit each side of mip 0 to the nearest multiple of 4 (what block compression needs)"},
+    {"--filter", "F", "filter that fits mip 0 to those sizes: mitchell (default), bilinear, box, lanczos3, ..."},
 };
 
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,
@@ -52,7 +57,7 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
-    if (Mips.bWanted)
+    if (Mips.bWanted || ChangesTheSize(Mips, Input.Shape))
     {
         return WriteTextureWithMips(Input, Output, Container, Options, Mips, Operations);
     }
@@ -89,7 +94,8 @@ const FCommand& ConvertCommand()
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
         "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
-        "       [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal] [--flip-vertical]\n"
+        "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
+        "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
         "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
@@ -125,6 +131,13 @@ const FCommand& ConvertCommand()
         "before the chain is made from it. A swizzle moves stored values unchanged, widening a\n"
         "grey image to four channels first; alpha is multiplied or divided in linear light (an\n"
         "sRGB image's colour is decoded, multiplied and encoded again).\n"
+        "\n"
+        "--mip-edge says what the filters read beyond the edges: clamp, wrap for tiling\n"
+        "textures, or mirror. --max-size N, --pow2 and --multiple-of-4 fit mip 0 of every element\n"
+        "(in that order: the longest side first, then each side to the nearest power of two or\n"
+        "multiple of 4, halfway going up, never beyond N) with --filter (Mitchell by default) in\n"
+        "linear light, after the operations above; the chain is then made anew from it, with as\n"
+        "many mips as the input had unless --mips says otherwise.\n"
         "\n"
         "Block-compressed and other stored formats are decoded first; depth and stencil, video,\n"
         "palette and most typeless formats are refused. Each output is written whole or not at\n"

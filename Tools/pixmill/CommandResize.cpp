@@ -186,7 +186,7 @@ EExitCode RunResize(const FParsedArguments& Arguments)
         return EExitCode::InputProblem;
     }
     FResizeFilter Filter;
-    if (!ParseResizeFilter(Arguments, Filter))
+    if (!ParseResizeFilter("resize", Arguments, Filter))
     {
         return EExitCode::InputProblem;
     }
