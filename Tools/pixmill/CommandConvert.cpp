@@ -39,6 +39,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--pow2", nullptr, "fit each side of mip 0 to the nearest power of two"},
     {"--multiple-of-4", nullptr, "fit each side of mip 0 to the nearest multiple of 4 (what block compression needs)"},
     {"--filter", "F", "filter that fits mip 0 to those sizes: mitchell (default), bilinear, box, lanczos3, ..."},
+    {"--no-clamp", nullptr, NoClampHelp},
 };
 
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,

@@ -16,9 +16,15 @@ bool ParseEdgeModes(const std::string& Text, Companion::FResampleOptions& Option
 bool ParseResizeFilter(const char* Command, const FParsedArguments& Arguments, FResizeFilter& OutFilter)
 {
     const std::string Name = Arguments.Get("--filter", "mitchell");
+    OutFilter.Options.bClampToSourceRange = !Arguments.Has("--no-clamp");
     if (Name == "bilinear")
     {
         OutFilter.bLibraryBilinear = true;
+        if (Arguments.Has("--no-clamp"))
+        {
+            ReportNote(Command, "--no-clamp does not apply to the bilinear filter, which never leaves the source's "
+                                "range");
+        }
         if (Arguments.Has("--edge"))
         {
             ReportProblem(Command,

@@ -12,7 +12,12 @@
 
 namespace Pixmill::Tool
 {
-// --filter and --edge of resize. The library's bilinear resize is a filter name of its own.
+// --no-clamp's help, for resize and convert --mips.
+inline constexpr const char* NoClampHelp =
+    "keep the ringing of mitchell, catmull-rom, lanczos3 and kaiser: without it a channel with no negative "
+    "value is kept within the source's range (colour, and alpha)";
+
+// --filter, --edge and --no-clamp of resize. The library's bilinear resize is a filter name of its own.
 struct FResizeFilter
 {
     bool bLibraryBilinear = false;
@@ -39,9 +44,9 @@ struct FSizeRequest
     FResizeFilter Filter;
 };
 
-// --mips, --mip-filter, --mip-edge, --alpha-coverage, --normal-map and the sizes of convert. A
-// size that changes mip 0 makes the chain anew too, with the input's number of mips unless --mips
-// says otherwise.
+// --mips, --mip-filter, --mip-edge, --alpha-coverage, --normal-map, --no-clamp and the sizes of
+// convert. Normal maps hold vectors, not light: they are not clamped. A size that changes mip 0
+// makes the chain anew too, with the input's number of mips unless --mips says otherwise.
 struct FMipRequest
 {
     bool bWanted = false;

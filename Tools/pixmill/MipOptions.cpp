@@ -57,7 +57,7 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
     // A size change makes the chain anew, so the chain's options apply to it too.
     if (!OutRequest.bWanted && !OutRequest.Sizes.Rules.Any())
     {
-        for (const char* Option : {"--mip-filter", "--mip-edge", "--alpha-coverage", "--normal-map"})
+        for (const char* Option : {"--mip-filter", "--mip-edge", "--alpha-coverage", "--normal-map", "--no-clamp"})
         {
             if (Arguments.Has(Option))
             {
@@ -105,6 +105,7 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
         }
     }
     OutRequest.bNormalMap = Arguments.Has("--normal-map");
+    OutRequest.Options.Resample.bClampToSourceRange = !Arguments.Has("--no-clamp") && !OutRequest.bNormalMap;
     return true;
 }
 
