@@ -1,6 +1,7 @@
 // Problem reports, exit codes, and the capture of the library's log lines through a log sink.
 #include "Diagnostics.h"
 
+#include "Logging.h"
 #include "Progress.h"
 
 #include <cstdio>
@@ -17,6 +18,26 @@ std::string GLastProblem;
 bool EndsWith(std::string_view Text, std::string_view End)
 {
     return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
+}
+
+// Outside a capture the library's warnings are its own reasoning about a call the tool made on
+// purpose (a Pow22 destination, say); what a user must know the tool says in its own one-line
+// form. Errors still reach standard error, as the default sink writes them.
+void KeepLibraryErrors(void* /*Context*/, const char* CategoryName, ELogVerbosity Verbosity, const char* Message)
+{
+    if (Verbosity <= ELogVerbosity::Error)
+    {
+        EraseProgressLine();
+        std::fprintf(stderr, "%s: Error: %s\n", CategoryName, Message);
+    }
+}
+
+// The sink between captures, which every capture restores when it finishes: everything with
+// --verbose, errors alone otherwise.
+void InstallResidentLogSink()
+{
+    Pixmill::Companion::SetResidentLogSink(GVerbose ? nullptr : &KeepLibraryErrors, nullptr);
+    Orv::Logging::SetLogSink(GVerbose ? nullptr : &KeepLibraryErrors, nullptr);
 }
 } // namespace
 
@@ -70,6 +91,7 @@ void SetVerbose(bool bVerbose)
 {
     GVerbose = bVerbose;
     Pixmill::Companion::SetCaptureLibraryLog(!bVerbose);
+    InstallResidentLogSink();
 }
 
 bool IsVerbose()

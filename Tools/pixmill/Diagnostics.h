@@ -34,8 +34,9 @@ EExitCode ReportUsage(std::string_view Command, std::string_view Reason);
 
 // The library writes its log lines to standard error. While a capture is active they are kept
 // instead, so that a failure can be reported as one line that carries the library's reason, and a
-// success stays quiet; with verbose output (SetVerbose) nothing is captured. One capture at a
-// time; the companion's calls capture for themselves.
+// success stays quiet; with verbose output (SetVerbose) nothing is captured. Between captures,
+// without verbose output, only the library's errors reach standard error. One capture at a time;
+// the companion's calls capture for themselves.
 using Pixmill::Companion::FLibraryLogCapture;
 
 // How a companion call went, in the tool's words: its notes against Subject, then (when it failed)

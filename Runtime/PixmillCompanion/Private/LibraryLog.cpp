@@ -19,6 +19,8 @@ struct FCapturedLines
 namespace
 {
 std::atomic<bool> GCaptureLibraryLog{false};
+Orv::Logging::FLogSinkFunction GResidentSink = nullptr;
+void* GResidentContext = nullptr;
 
 void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /*Verbosity*/, const char* Message)
 {
@@ -62,6 +64,12 @@ const char* StatusCodeName(EStatusCode Code)
     return "unknown";
 }
 
+void SetResidentLogSink(Orv::Logging::FLogSinkFunction Sink, void* Context)
+{
+    GResidentSink = Sink;
+    GResidentContext = Context;
+}
+
 void SetCaptureLibraryLog(bool bCapture)
 {
     GCaptureLibraryLog.store(bCapture);
@@ -95,7 +103,7 @@ std::vector<std::string> FLibraryLogCapture::Finish()
         return {};
     }
     bFinished = true;
-    Orv::Logging::SetLogSink(nullptr, nullptr);
+    Orv::Logging::SetLogSink(GResidentSink, GResidentContext);
     std::lock_guard Lock(Captured->Mutex);
     return std::move(Captured->Lines);
 }

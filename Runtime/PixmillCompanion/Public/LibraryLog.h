@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CompanionApi.h"
+#include "Logging.h"
 
 #include <memory>
 #include <string>
@@ -14,10 +15,15 @@ namespace Pixmill::Companion
 // Process-wide, off by default: whether captures capture. With it off every capture is inert, the
 // library's lines reach the sink the program installed (or standard error), and messages carry the
 // companion's words alone. Set it before reading or writing, from one thread; while it is on, the
-// program must not install a log sink of its own, and captures (so the texture calls, Texture.h)
+// program installs a sink of its own only through SetResidentLogSink, and captures (so the texture calls, Texture.h)
 // run one at a time.
 PIXMILL_COMPANION_API void SetCaptureLibraryLog(bool bCapture);
 PIXMILL_COMPANION_API bool GetCaptureLibraryLog();
+
+// Process-wide, default none (the host's default sink): the sink a capture puts back when it
+// finishes, for a program that keeps a sink of its own between captures. Set it from one thread,
+// as SetCaptureLibraryLog.
+PIXMILL_COMPANION_API void SetResidentLogSink(Orv::Logging::FLogSinkFunction Sink, void* Context);
 
 struct FCapturedLines;
 
