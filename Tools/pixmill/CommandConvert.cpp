@@ -3,7 +3,6 @@
 #include "Commands.h"
 
 #include "ConvertEstimate.h"
-#include "FileIO.h"
 #include "FilterOptions.h"
 #include "ImageOperationOptions.h"
 #include "TextureOutput.h"
@@ -46,8 +45,8 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
                 const FImageOperationRequest& Operations, const FParsedArguments& Arguments)
 {
     FTextureInput Input;
-    if (!LoadTextureInput(Pair.Input, Input, [&](const FDDSInput& Headers) {
-            return EstimateConvert(Pair, Options.Request, Headers, Operations.Any());
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FTexture& Headers, FStatus& Status) {
+            return EstimateConvert(Pair, Options.Request, Headers, Status, Operations.Any());
         }))
     {
         return false;
