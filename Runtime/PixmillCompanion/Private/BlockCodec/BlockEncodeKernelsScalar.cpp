@@ -1,6 +1,8 @@
 // The scalar reference of the block-encoding kernels, and the palettes they share with the SIMD forms.
 #include "BlockEncodeKernels.h"
 
+#include <cmath>
+
 namespace Pixmill::Companion::Private::BlockEncode
 {
 void MakeValuePalette(FValuePair Pair, bool bSigned, int32* OutPalette)
@@ -55,7 +57,43 @@ void ValuePairErrors(const FValueTargets& Targets, bool bSigned, const FValuePai
     }
 }
 
-constexpr FBlockEncodeKernels GKernels{ValuePairErrors};
+float ColorPaletteError(const FColorTexels& Texels, const FColorWeights& Weights, const FColorPalette& Palette,
+                        uint8* OutIndices)
+{
+    float Errors[16];
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        float Nearest = INFINITY;
+        int32 NearestEntry = 0;
+        for (int32 Entry = 0; Entry < Palette.NumEntries; ++Entry)
+        {
+            const float DR = Texels.R[Texel] - Palette.R[Entry];
+            const float DG = Texels.G[Texel] - Palette.G[Entry];
+            const float DB = Texels.B[Texel] - Palette.B[Entry];
+            const float Error = (DR * DR * Weights.R + DG * DG * Weights.G) + DB * DB * Weights.B;
+            const bool bLess = Error < Nearest;
+            Nearest = bLess ? Error : Nearest;
+            NearestEntry = bLess ? Entry : NearestEntry;
+        }
+        Errors[Texel] = Nearest * Texels.W[Texel];
+        if (OutIndices != nullptr)
+        {
+            OutIndices[Texel] = static_cast<uint8>(NearestEntry);
+        }
+    }
+    float Eight[8], Four[4];
+    for (int32 Lane = 0; Lane < 8; ++Lane)
+    {
+        Eight[Lane] = Errors[Lane] + Errors[Lane + 8];
+    }
+    for (int32 Lane = 0; Lane < 4; ++Lane)
+    {
+        Four[Lane] = Eight[Lane] + Eight[Lane + 4];
+    }
+    return (Four[0] + Four[2]) + (Four[1] + Four[3]);
+}
+
+constexpr FBlockEncodeKernels GKernels{ColorPaletteError, ValuePairErrors};
 } // namespace
 
 const FBlockEncodeKernels& GetKernels()
