@@ -12,8 +12,8 @@ namespace
 {
 using namespace Private::BlockEncode;
 
-// The most candidates one search takes: two grids of at most 11 x 11 pairs.
-constexpr int32 GMaxPairs = 256;
+// The most candidates one search takes: two grids of at most 11 x 11 pairs and fourteen of 3 x 3.
+constexpr int32 GMaxPairs = 400;
 
 struct FValueBlock
 {
@@ -85,10 +85,11 @@ struct FPairList
 void AddGrid(const FValueBlock& Block, bool bEight, bool bKeepExtremes, int32 HighFirst, int32 HighLast, int32 LowFirst,
              int32 LowLast, FPairList& List)
 {
-    HighFirst = std::max(HighFirst, Block.CodeMin);
-    LowFirst = std::max(LowFirst, Block.CodeMin);
-    HighLast = std::min(HighLast, Block.CodeMax);
-    LowLast = std::min(LowLast, Block.CodeMax);
+    // Each bound is clamped on its own, so that a range reaching past the codes keeps its last code.
+    HighFirst = std::clamp(HighFirst, Block.CodeMin, Block.CodeMax);
+    LowFirst = std::clamp(LowFirst, Block.CodeMin, Block.CodeMax);
+    HighLast = std::clamp(HighLast, Block.CodeMin, Block.CodeMax);
+    LowLast = std::clamp(LowLast, Block.CodeMin, Block.CodeMax);
     if (bEight && bKeepExtremes)
     {
         if (Block.bHasHigh)
@@ -131,8 +132,8 @@ void MakeCandidates(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKee
         AddGrid(Block, false, bKeepExtremes, InnerMax, InnerMax, InnerMin, InnerMin, List);
         break;
     case EBlockEncodeLevel::Normal:
-        AddGrid(Block, true, bKeepExtremes, Max - 2, Max + 1, Min - 1, Min + 2, List);
-        AddGrid(Block, false, bKeepExtremes, InnerMax - 1, InnerMax + 1, InnerMin - 1, InnerMin + 1, List);
+        AddGrid(Block, true, bKeepExtremes, Max - 1, Max, Min, Min + 1, List);
+        AddGrid(Block, false, bKeepExtremes, InnerMax - 1, InnerMax, InnerMin, InnerMin + 1, List);
         break;
     case EBlockEncodeLevel::Best:
     {
@@ -144,6 +145,49 @@ void MakeCandidates(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKee
         break;
     }
     }
+    if (Level >= EBlockEncodeLevel::Normal)
+    {
+        // Evenly spread values fit all but one or two entries best, with one end beyond the range: the
+        // range then spans 6 or 5 of the eight-value mode's 7 steps, or 4 of the six-value mode's 5.
+        const int32 Range = Max - Min, InnerRange = InnerMax - InnerMin;
+        for (const int32 Spanned : {6, 5})
+        {
+            const int32 Reach = (Range * 7 + Spanned / 2) / Spanned;
+            AddGrid(Block, true, bKeepExtremes, Min + Reach - 1, Min + Reach + 1, Min - 1, Min + 1, List);
+            AddGrid(Block, true, bKeepExtremes, Max - 1, Max + 1, Max - Reach - 1, Max - Reach + 1, List);
+        }
+        const int32 Reach = (InnerRange * 5 + 2) / 4;
+        AddGrid(Block, false, bKeepExtremes, InnerMin + Reach - 1, InnerMin + Reach + 1, InnerMin - 1, InnerMin + 1,
+                List);
+        AddGrid(Block, false, bKeepExtremes, InnerMax - 1, InnerMax + 1, InnerMax - Reach - 1, InnerMax - Reach + 1,
+                List);
+    }
+    if (Level == EBlockEncodeLevel::Best)
+    {
+        // The six-value mode may leave the lowest or highest values or two to its fixed 0 and 255 (or
+        // -1 and 1): its interpolated entries then span the rest.
+        int32 Codes[16], NumCodes = 0;
+        for (int32 Texel = 0; Texel < 16; ++Texel)
+        {
+            if (Block.Targets.Keep[Texel] != 0)
+            {
+                Codes[NumCodes++] = (Block.Targets.Units[Texel] + 35 * 128 + 17) / 35 - 128;
+            }
+        }
+        std::sort(Codes, Codes + NumCodes);
+        NumCodes = static_cast<int32>(std::unique(Codes, Codes + NumCodes) - Codes);
+        for (int32 Lows = 0; Lows < 3 && Lows < NumCodes; ++Lows)
+        {
+            for (int32 Highs = 0; Highs < 3 && Lows + Highs + 1 < NumCodes; ++Highs)
+            {
+                if (Lows + Highs > 0)
+                {
+                    const int32 Low = Codes[Lows], High = Codes[NumCodes - 1 - Highs];
+                    AddGrid(Block, false, bKeepExtremes, High - 1, High + 1, Low - 1, Low + 1, List);
+                }
+            }
+        }
+    }
     if (List.Num == 0)
     {
         // Only a block of one value at an end of the range can empty the eight-value grid.
@@ -151,26 +195,11 @@ void MakeCandidates(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKee
     }
 }
 
-// Searches the candidates and writes the winner (the first of equal errors) with nearest-entry indices.
-void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes, uint8* OutBlock)
+// The nearest palette entry of each texel, the first of equals.
+void NearestEntries(const FValueBlock& Block, FValuePair Pair, uint8* OutEntries)
 {
-    FValuePair Best{static_cast<int16>(Block.Min), static_cast<int16>(Block.Min)};
-    if (!Block.bExactSingle)
-    {
-        FPairList List;
-        MakeCandidates(Block, Level, bKeepExtremes, List);
-        int32 Errors[GMaxPairs];
-        GetBlockEncodeKernels().ValuePairErrors(Block.Targets, Block.bSigned, List.Pairs, List.Num, Errors);
-        int32 BestIndex = 0;
-        for (int32 Index = 1; Index < List.Num; ++Index)
-        {
-            BestIndex = Errors[Index] < Errors[BestIndex] ? Index : BestIndex;
-        }
-        Best = List.Pairs[BestIndex];
-    }
     int32 Palette[8];
-    MakeValuePalette(Best, Block.bSigned, Palette);
-    uint64 Indices = 0;
+    MakeValuePalette(Pair, Block.bSigned, Palette);
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
         int32 BestEntry = 0;
@@ -184,7 +213,166 @@ void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bK
                 BestEntry = Entry;
             }
         }
-        Indices |= static_cast<uint64>(Block.Targets.Keep[Texel] != 0 ? BestEntry : 0) << (3 * Texel);
+        OutEntries[Texel] = static_cast<uint8>(BestEntry);
+    }
+}
+
+// The best of the list (the first of equal errors) and its error.
+FValuePair BestOfList(const FValueBlock& Block, const FPairList& List, int32& OutError)
+{
+    int32 Errors[GMaxPairs];
+    GetBlockEncodeKernels().ValuePairErrors(Block.Targets, Block.bSigned, List.Pairs, List.Num, Errors);
+    int32 BestIndex = 0;
+    for (int32 Index = 1; Index < List.Num; ++Index)
+    {
+        BestIndex = Errors[Index] < Errors[BestIndex] ? Index : BestIndex;
+    }
+    OutError = Errors[BestIndex];
+    return List.Pairs[BestIndex];
+}
+
+// Least squares over the pair's indices: the real endpoints that fit the texels on interpolated or
+// endpoint entries best (the six-value mode's fixed 0 and 255, or -1 and 1, do not depend on them), then
+// the pairs around them in the same mode. Catches evenly spread values that the grid's reach misses: a
+// ramp of seven values fits seven of eight entries with an end beyond the range.
+bool RefineByLeastSquares(const FValueBlock& Block, bool bKeepExtremes, FValuePair& InOutPair, int32& InOutError)
+{
+    const bool bEight = InOutPair.R0 > InOutPair.R1;
+    const int32 Steps = bEight ? 7 : 5;
+    uint8 Entries[16];
+    NearestEntries(Block, InOutPair, Entries);
+    // Weight of R0 in entry e, in units of 1 / Steps.
+    double AA = 0.0, AB = 0.0, BB = 0.0, AX = 0.0, BX = 0.0;
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        const int32 Entry = Entries[Texel];
+        if (Block.Targets.Keep[Texel] == 0 || (!bEight && Entry >= 6))
+        {
+            continue;
+        }
+        const double W0 = Entry == 0 ? Steps : Entry == 1 ? 0 : Steps - (Entry - 1);
+        const double W1 = Steps - W0;
+        const double X = Steps * (Block.Targets.Units[Texel] / 35.0);
+        AA += W0 * W0;
+        AB += W0 * W1;
+        BB += W1 * W1;
+        AX += W0 * X;
+        BX += W1 * X;
+    }
+    const double Determinant = AA * BB - AB * AB;
+    if (!(Determinant > 1e-9))
+    {
+        return false;
+    }
+    const int32 R0 = static_cast<int32>(std::lround((AX * BB - BX * AB) / Determinant));
+    const int32 R1 = static_cast<int32>(std::lround((BX * AA - AX * AB) / Determinant));
+    FPairList List;
+    // AddGrid takes the high end first for the eight-value mode (R0) and the low end first otherwise.
+    if (bEight)
+    {
+        AddGrid(Block, true, bKeepExtremes, R0 - 1, R0 + 1, R1 - 1, R1 + 1, List);
+    }
+    else
+    {
+        AddGrid(Block, false, bKeepExtremes, R1 - 1, R1 + 1, R0 - 1, R0 + 1, List);
+    }
+    if (List.Num == 0)
+    {
+        return false;
+    }
+    int32 Error = 0;
+    const FValuePair Pair = BestOfList(Block, List, Error);
+    if (!(Error < InOutError))
+    {
+        return false;
+    }
+    InOutPair = Pair;
+    InOutError = Error;
+    return true;
+}
+
+// Moves the pair to the best of its eight neighbours in the same mode while that lowers the error.
+void RefineByDescent(const FValueBlock& Block, bool bKeepExtremes, int32 MaxSteps, FValuePair& InOutPair,
+                     int32& InOutError)
+{
+    for (int32 Step = 0; Step < MaxSteps; ++Step)
+    {
+        FPairList List;
+        const int32 R0 = InOutPair.R0, R1 = InOutPair.R1;
+        if (R0 > R1)
+        {
+            AddGrid(Block, true, bKeepExtremes, R0 - 1, R0 + 1, R1 - 1, R1 + 1, List);
+        }
+        else
+        {
+            AddGrid(Block, false, bKeepExtremes, R1 - 1, R1 + 1, R0 - 1, R0 + 1, List);
+        }
+        int32 Error = 0;
+        const FValuePair Pair = BestOfList(Block, List, Error);
+        if (!(Error < InOutError))
+        {
+            return;
+        }
+        InOutPair = Pair;
+        InOutError = Error;
+    }
+}
+
+// Searches the candidates and writes the winner (the first of equal errors) with nearest-entry indices.
+void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes, uint8* OutBlock)
+{
+    FValuePair Best{static_cast<int16>(Block.Min), static_cast<int16>(Block.Min)};
+    if (!Block.bExactSingle)
+    {
+        FPairList List;
+        MakeCandidates(Block, Level, bKeepExtremes, List);
+        int32 Errors[GMaxPairs];
+        GetBlockEncodeKernels().ValuePairErrors(Block.Targets, Block.bSigned, List.Pairs, List.Num, Errors);
+        // The refinements start from the few best candidates (the first of equal errors first): a
+        // local search from the very best one can stop short where the second leads on.
+        const int32 NumStarts = Level == EBlockEncodeLevel::Best ? 2 : 1;
+        int32 Starts[3] = {-1, -1, -1};
+        for (int32 Start = 0; Start < NumStarts; ++Start)
+        {
+            for (int32 Index = 0; Index < List.Num; ++Index)
+            {
+                const bool bTaken = Index == Starts[0] || Index == Starts[1];
+                if (!bTaken && (Starts[Start] < 0 || Errors[Index] < Errors[Starts[Start]]))
+                {
+                    Starts[Start] = Index;
+                }
+            }
+        }
+        const int32 Rounds = Level == EBlockEncodeLevel::Best ? 4 : (Level == EBlockEncodeLevel::Normal ? 2 : 0);
+        int32 BestError = INT32_MAX;
+        for (const int32 Start : Starts)
+        {
+            if (Start < 0)
+            {
+                continue;
+            }
+            FValuePair Pair = List.Pairs[Start];
+            int32 Error = Errors[Start];
+            for (int32 Round = 0; Round < Rounds && RefineByLeastSquares(Block, bKeepExtremes, Pair, Error); ++Round)
+            {
+            }
+            if (Level == EBlockEncodeLevel::Best)
+            {
+                RefineByDescent(Block, bKeepExtremes, 8, Pair, Error);
+            }
+            if (Error < BestError)
+            {
+                BestError = Error;
+                Best = Pair;
+            }
+        }
+    }
+    uint8 Entries[16];
+    NearestEntries(Block, Best, Entries);
+    uint64 Indices = 0;
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        Indices |= static_cast<uint64>(Block.Targets.Keep[Texel] != 0 ? Entries[Texel] : 0) << (3 * Texel);
     }
     OutBlock[0] = static_cast<uint8>(Best.R0);
     OutBlock[1] = static_cast<uint8>(Best.R1);

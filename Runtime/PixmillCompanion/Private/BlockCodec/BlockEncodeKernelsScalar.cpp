@@ -5,6 +5,27 @@
 
 namespace Pixmill::Companion::Private::BlockEncode
 {
+namespace
+{
+// floor((Sum + Bias) / Divisor) for every sum of an unsigned palette entry, looked up instead of divided.
+template <uint32 Divisor, uint32 Bias>
+struct TQuotients
+{
+    uint8 Values[Divisor * 255 + 1] = {};
+
+    constexpr TQuotients()
+    {
+        for (uint32 Sum = 0; Sum <= Divisor * 255; ++Sum)
+        {
+            Values[Sum] = static_cast<uint8>((Sum + Bias) / Divisor);
+        }
+    }
+};
+
+constexpr TQuotients<7, 3> GSevenths;
+constexpr TQuotients<5, 2> GFifths;
+} // namespace
+
 void MakeValuePalette(FValuePair Pair, bool bSigned, int32* OutPalette)
 {
     const int32 R0 = Pair.R0;
@@ -16,14 +37,14 @@ void MakeValuePalette(FValuePair Pair, bool bSigned, int32* OutPalette)
         for (int32 K = 1; K <= 6; ++K)
         {
             const int32 Sum = (7 - K) * R0 + K * R1;
-            OutPalette[K + 1] = bSigned ? 5 * Sum : 35 * ((Sum + 3) / 7);
+            OutPalette[K + 1] = bSigned ? 5 * Sum : 35 * GSevenths.Values[Sum];
         }
         return;
     }
     for (int32 K = 1; K <= 4; ++K)
     {
         const int32 Sum = (5 - K) * R0 + K * R1;
-        OutPalette[K + 1] = bSigned ? 7 * Sum : 35 * ((Sum + 2) / 5);
+        OutPalette[K + 1] = bSigned ? 7 * Sum : 35 * GFifths.Values[Sum];
     }
     OutPalette[6] = bSigned ? -35 * 127 : 0;
     OutPalette[7] = bSigned ? 35 * 127 : 35 * 255;
