@@ -319,8 +319,12 @@ void RefineByDescent(const FValueBlock& Block, bool bKeepExtremes, int32 MaxStep
 }
 
 // Searches the candidates and writes the winner (the first of equal errors) with nearest-entry indices.
-void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes, uint8* OutBlock)
+// The searched pair; OutAlternatives gets up to two runners-up of the first candidates (for BC5's joint
+// choice), OutNumAlternatives how many.
+FValuePair SearchPair(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes, FValuePair* OutAlternatives,
+                      int32& OutNumAlternatives)
 {
+    OutNumAlternatives = 0;
     FValuePair Best{static_cast<int16>(Block.Min), static_cast<int16>(Block.Min)};
     if (!Block.bExactSingle)
     {
@@ -330,9 +334,8 @@ void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bK
         GetBlockEncodeKernels().ValuePairErrors(Block.Targets, Block.bSigned, List.Pairs, List.Num, Errors);
         // The refinements start from the few best candidates (the first of equal errors first): a
         // local search from the very best one can stop short where the second leads on.
-        const int32 NumStarts = Level == EBlockEncodeLevel::Best ? 2 : 1;
         int32 Starts[3] = {-1, -1, -1};
-        for (int32 Start = 0; Start < NumStarts; ++Start)
+        for (int32 Start = 0; Start < 3; ++Start)
         {
             for (int32 Index = 0; Index < List.Num; ++Index)
             {
@@ -345,8 +348,17 @@ void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bK
         }
         const int32 Rounds = Level == EBlockEncodeLevel::Best ? 4 : (Level == EBlockEncodeLevel::Normal ? 2 : 0);
         int32 BestError = INT32_MAX;
-        for (const int32 Start : Starts)
+        const int32 NumStarts = Level == EBlockEncodeLevel::Best ? 2 : 1;
+        for (int32 Start = 1; Start < 3; ++Start)
         {
+            if (Starts[Start] >= 0)
+            {
+                OutAlternatives[OutNumAlternatives++] = List.Pairs[Starts[Start]];
+            }
+        }
+        for (int32 StartIndex = 0; StartIndex < NumStarts; ++StartIndex)
+        {
+            const int32 Start = Starts[StartIndex];
             if (Start < 0)
             {
                 continue;
@@ -367,6 +379,12 @@ void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bK
             }
         }
     }
+    return Best;
+}
+
+// Writes the pair with nearest-entry indices; masked-out texels take entry 0.
+void WritePair(const FValueBlock& Block, FValuePair Best, uint8* OutBlock)
+{
     uint8 Entries[16];
     NearestEntries(Block, Best, Entries);
     uint64 Indices = 0;
@@ -382,8 +400,15 @@ void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bK
     }
 }
 
+void EncodeValueBlock(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes, uint8* OutBlock)
+{
+    FValuePair Alternatives[2];
+    int32 NumAlternatives = 0;
+    WritePair(Block, SearchPair(Block, Level, bKeepExtremes, Alternatives, NumAlternatives), OutBlock);
+}
+
 template <typename TValueOf>
-void EncodeUnsigned(TValueOf ValueOf, EBlockEncodeLevel Level, uint32 TexelMask, bool bKeepExtremes, uint8* OutBlock)
+FValueBlock MakeUnsignedBlock(TValueOf ValueOf, uint32 TexelMask)
 {
     FValueBlock Block;
     for (int32 Texel = 0; Texel < 16; ++Texel)
@@ -391,7 +416,7 @@ void EncodeUnsigned(TValueOf ValueOf, EBlockEncodeLevel Level, uint32 TexelMask,
         Block.Targets.Units[Texel] = static_cast<int16>(35 * ValueOf(Texel));
     }
     FinishRange(Block, TexelMask);
-    EncodeValueBlock(Block, Level, bKeepExtremes, OutBlock);
+    return Block;
 }
 
 // NaN reads 0; values beyond [-1, 1] are clamped; then to the nearest unit, ties to even.
@@ -402,7 +427,7 @@ int16 SignedUnits(float Value)
 }
 
 template <typename TValueOf>
-void EncodeSigned(TValueOf ValueOf, EBlockEncodeLevel Level, uint32 TexelMask, uint8* OutBlock)
+FValueBlock MakeSignedBlock(TValueOf ValueOf, uint32 TexelMask)
 {
     FValueBlock Block;
     Block.bSigned = true;
@@ -413,14 +438,96 @@ void EncodeSigned(TValueOf ValueOf, EBlockEncodeLevel Level, uint32 TexelMask, u
         Block.Targets.Units[Texel] = SignedUnits(ValueOf(Texel));
     }
     FinishRange(Block, TexelMask);
-    EncodeValueBlock(Block, Level, false, OutBlock);
+    return Block;
+}
+
+// A unit normal from x and y (units of 1/(35 * 127) from -1 to 1), z = sqrt(1 - x^2 - y^2) where that is
+// real; the texel's vector is normalised when x^2 + y^2 exceeds 1.
+void NormalOf(double X, double Y, double* Out)
+{
+    const double Z2 = 1.0 - X * X - Y * Y;
+    Out[0] = X;
+    Out[1] = Y;
+    Out[2] = Z2 > 0.0 ? std::sqrt(Z2) : 0.0;
+    const double Length = std::sqrt(Out[0] * Out[0] + Out[1] * Out[1] + Out[2] * Out[2]);
+    for (int32 Axis = 0; Axis < 3 && Length > 0.0; ++Axis)
+    {
+        Out[Axis] /= Length;
+    }
+}
+
+// BC5 for normal maps: each channel's searched pair and two runners-up, and of the nine combinations the
+// one whose rebuilt vectors lie nearest the source's (squared length of the difference of unit vectors).
+void EncodeNormalPair(const FValueBlock& X, const FValueBlock& Y, EBlockEncodeLevel Level, uint8* OutBlock)
+{
+    FValuePair XPairs[3], YPairs[3];
+    int32 NumX = 0, NumY = 0;
+    XPairs[0] = SearchPair(X, Level, false, XPairs + 1, NumX);
+    YPairs[0] = SearchPair(Y, Level, false, YPairs + 1, NumY);
+    // Units to [-1, 1]: unsigned codes v as 2 v / 255 - 1, signed ones as v / 127.
+    const double Scale = X.bSigned ? 1.0 / (35.0 * 127.0) : 2.0 / (35.0 * 255.0);
+    const double Offset = X.bSigned ? 0.0 : -1.0;
+    double Source[16][3];
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        NormalOf(X.Targets.Units[Texel] * Scale + Offset, Y.Targets.Units[Texel] * Scale + Offset, Source[Texel]);
+    }
+    double BestError = INFINITY;
+    FValuePair BestX = XPairs[0], BestY = YPairs[0];
+    for (int32 IX = 0; IX <= NumX; ++IX)
+    {
+        for (int32 IY = 0; IY <= NumY; ++IY)
+        {
+            int32 PaletteX[8], PaletteY[8];
+            uint8 EntriesX[16], EntriesY[16];
+            MakeValuePalette(XPairs[IX], X.bSigned, PaletteX);
+            MakeValuePalette(YPairs[IY], Y.bSigned, PaletteY);
+            NearestEntries(X, XPairs[IX], EntriesX);
+            NearestEntries(Y, YPairs[IY], EntriesY);
+            double Error = 0.0;
+            for (int32 Texel = 0; Texel < 16; ++Texel)
+            {
+                if (X.Targets.Keep[Texel] == 0)
+                {
+                    continue;
+                }
+                double Decoded[3];
+                NormalOf(PaletteX[EntriesX[Texel]] * Scale + Offset, PaletteY[EntriesY[Texel]] * Scale + Offset,
+                         Decoded);
+                for (int32 Axis = 0; Axis < 3; ++Axis)
+                {
+                    Error += (Decoded[Axis] - Source[Texel][Axis]) * (Decoded[Axis] - Source[Texel][Axis]);
+                }
+            }
+            if (Error < BestError)
+            {
+                BestError = Error;
+                BestX = XPairs[IX];
+                BestY = YPairs[IY];
+            }
+        }
+    }
+    WritePair(X, BestX, OutBlock);
+    WritePair(Y, BestY, OutBlock + 8);
+}
+
+void EncodeTwoChannels(const FValueBlock& X, const FValueBlock& Y, const FBlockEncodeOptions& Options, uint8* OutBlock)
+{
+    if (Options.bBC5NormalMapError)
+    {
+        EncodeNormalPair(X, Y, Options.Level, OutBlock);
+        return;
+    }
+    EncodeValueBlock(X, Options.Level, false, OutBlock);
+    EncodeValueBlock(Y, Options.Level, false, OutBlock + 8);
 }
 } // namespace
 
 void Private::BlockEncode::EncodeUnsignedValues(const uint8* Values, EBlockEncodeLevel Level, uint32 TexelMask,
                                                 bool bKeepExtremes, uint8* OutBlock)
 {
-    EncodeUnsigned([Values](int32 Texel) { return int32{Values[Texel]}; }, Level, TexelMask, bKeepExtremes, OutBlock);
+    EncodeValueBlock(MakeUnsignedBlock([Values](int32 Texel) { return int32{Values[Texel]}; }, TexelMask), Level,
+                     bKeepExtremes, OutBlock);
 }
 
 void EncodeBC4UnormBlock(const uint8* Values, const FBlockEncodeOptions& Options, uint8* OutBlock, uint32 TexelMask)
@@ -430,20 +537,21 @@ void EncodeBC4UnormBlock(const uint8* Values, const FBlockEncodeOptions& Options
 
 void EncodeBC4SnormBlock(const float* Values, const FBlockEncodeOptions& Options, uint8* OutBlock, uint32 TexelMask)
 {
-    EncodeSigned([Values](int32 Texel) { return Values[Texel]; }, Options.Level, TexelMask, OutBlock);
+    EncodeValueBlock(MakeSignedBlock([Values](int32 Texel) { return Values[Texel]; }, TexelMask), Options.Level, false,
+                     OutBlock);
 }
 
 void EncodeBC5UnormBlock(const FColor* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock, uint32 TexelMask)
 {
-    EncodeUnsigned([Texels](int32 Texel) { return int32{Texels[Texel].R}; }, Options.Level, TexelMask, false, OutBlock);
-    EncodeUnsigned([Texels](int32 Texel) { return int32{Texels[Texel].G}; }, Options.Level, TexelMask, false,
-                   OutBlock + 8);
+    EncodeTwoChannels(MakeUnsignedBlock([Texels](int32 Texel) { return int32{Texels[Texel].R}; }, TexelMask),
+                      MakeUnsignedBlock([Texels](int32 Texel) { return int32{Texels[Texel].G}; }, TexelMask), Options,
+                      OutBlock);
 }
 
 void EncodeBC5SnormBlock(const FLinearColor* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock,
                          uint32 TexelMask)
 {
-    EncodeSigned([Texels](int32 Texel) { return Texels[Texel].R; }, Options.Level, TexelMask, OutBlock);
-    EncodeSigned([Texels](int32 Texel) { return Texels[Texel].G; }, Options.Level, TexelMask, OutBlock + 8);
+    EncodeTwoChannels(MakeSignedBlock([Texels](int32 Texel) { return Texels[Texel].R; }, TexelMask),
+                      MakeSignedBlock([Texels](int32 Texel) { return Texels[Texel].G; }, TexelMask), Options, OutBlock);
 }
 } // namespace Pixmill::Companion
