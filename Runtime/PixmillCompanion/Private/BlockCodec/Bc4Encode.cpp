@@ -321,8 +321,8 @@ void RefineByDescent(const FValueBlock& Block, bool bKeepExtremes, int32 MaxStep
 // Searches the candidates and writes the winner (the first of equal errors) with nearest-entry indices.
 // The searched pair; OutAlternatives gets up to two runners-up of the first candidates (for BC5's joint
 // choice), OutNumAlternatives how many.
-FValuePair SearchPair(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes, FValuePair* OutAlternatives,
-                      int32& OutNumAlternatives)
+FValuePair SearchPair(const FValueBlock& Block, EBlockEncodeLevel Level, bool bKeepExtremes,
+                      FValuePair* OutAlternatives, int32& OutNumAlternatives)
 {
     OutNumAlternatives = 0;
     FValuePair Best{static_cast<int16>(Block.Min), static_cast<int16>(Block.Min)};
