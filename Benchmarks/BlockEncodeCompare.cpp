@@ -390,7 +390,10 @@ int main(int Argc, char** Argv)
         {
             std::string Error;
             const std::string Path = Prepare + "/" + std::to_string(Index) + ".png";
-            if (!WriteImageFile(Path, Images[Index], EImageContainer::PNG, FImageWriteOptions(), Error))
+            // Tagged sRGB, as the photos were: a peer that honours a linear gAMA chunk would convert.
+            FImage Tagged = Images[Index];
+            Tagged.GammaSpace = EGammaSpace::sRGB;
+            if (!WriteImageFile(Path, Tagged, EImageContainer::PNG, FImageWriteOptions(), Error))
             {
                 std::fprintf(stderr, "%s: %s\n", Path.c_str(), Error.c_str());
                 return 1;

@@ -1,6 +1,8 @@
 // pixmill assemble: a cube map, an array or a volume made from several images.
 #include "Commands.h"
 
+#include "BlockFormatOptions.h"
+
 #include "FormatNames.h"
 #include "TextureOutput.h"
 
@@ -15,7 +17,9 @@ constexpr FOptionSpec GOptions[] = {
     {"--array", nullptr, "make an array with one element per input"},
     {"--volume", nullptr, "make a volume with the inputs' slices stacked from front to back"},
     {"--output", "OUT.dds", "the DDS file to write (required)"},
-    {"--format", "RAW", "raw format of the output (default: the inputs')"},
+    {"--format", "RAW", "raw format of the output (default: the inputs'), or a block format (see 'pixmill convert')"},
+    {"--quality", "Q", "block formats: fastest, fast, normal (default) or best"},
+    {"--bc-weights", "W", BlockWeightsHelp},
     {"--gamma", "G", GammaHelpForDDS},
     {"--header", "H", "header variant: auto (default), d3d9, d3d10 or legacy (as for 'pixmill convert')"},
 };

@@ -2,6 +2,8 @@
 // container.
 #include "Commands.h"
 
+#include "BlockFormatOptions.h"
+
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
 #include "ImageOperationOptions.h"
@@ -14,12 +16,15 @@ namespace
 using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
+    {"--format", "RAW",
+     "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F; DDS also takes BC1 to "
+     "BC5 (see below)"},
     {"--gamma", "G",
      "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
-    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--quality", "Q", BlockQualityHelp},
+    {"--bc-weights", "W", BlockWeightsHelp},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H",
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
@@ -92,7 +97,8 @@ const FCommand& ConvertCommand()
 {
     static const FCommand Command = {
         "convert",
-        "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
+        "IN OUT [--format RAW|BC] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
+        "       [--quality fastest|fast|normal|best|1..100] [--bc-weights r,g,b|perceptual]\n"
         "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
         "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
@@ -121,6 +127,18 @@ const FCommand& ConvertCommand()
         "bits, sRGB as the linear format with the sRGB pixel-format flag some texture tools write\n"
         "(noted: most readers ignore it). Arrays are refused, saying so. A file read with --lenient\n"
         "keeps its legacy pixel format and cube faces where the output format is unchanged.\n"
+        "\n"
+        "--format BC1 to BC5 (or a full name: BC1_UNORM, BC1_UNORM_SRGB, ..., BC4_SNORM, BC5_SNORM)\n"
+        "block-compresses a DDS output; with --gamma sRGB, BC1 to BC3 are stored as their _SRGB\n"
+        "twins, and the error is then taken on the stored sRGB values. BC1 cuts out texels whose\n"
+        "alpha is below 128 (transparent black); BC3 keeps alpha 0 and 255 exact; a block of one\n"
+        "colour gets the nearest colour a block holds. --quality chooses what the encoders search:\n"
+        "fastest (one principal-axis fit), fast (with least-squares rounds), normal (the default:\n"
+        "several starts, the three-colour mode, a small endpoint neighbourhood; BC4/BC5: pairs\n"
+        "around the range) or best (wider starts and neighbourhoods; BC4/BC5: wide pair grids\n"
+        "with descent). --bc-weights r,g,b (or perceptual) weights the colour error; with\n"
+        "--normal-map BC5 minimises the error of the rebuilt normal. BC6H and BC7 are decoded\n"
+        "but not yet encoded.\n"
         "\n"
         "With --mips, mip 0 of every element (cube face, array element; a volume's depth halves\n"
         "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"

@@ -2,6 +2,8 @@
 // chosen filter, one mip out.
 #include "Commands.h"
 
+#include "BlockFormatOptions.h"
+
 #include "FilterOptions.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
@@ -21,7 +23,8 @@ constexpr FOptionSpec GOptions[] = {
     {"--gamma", "G", GammaHelpForDDS},
     {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
     {"--all", nullptr, "one-image containers: write every element, each to its own file"},
-    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--quality", "Q", BlockQualityHelp},
+    {"--bc-weights", "W", BlockWeightsHelp},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H",
      "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},

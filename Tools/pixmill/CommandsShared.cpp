@@ -1,6 +1,7 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
+#include "BlockFormatOptions.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
@@ -126,19 +127,18 @@ std::string ListWritableRawFormatNames()
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest)
 {
     OutRequest = FOutputRequest();
+    bool bBlockFormat = false;
     if (Arguments.Has("--format"))
     {
         ERawImageFormat::Type Format = ERawImageFormat::Invalid;
         if (!ParseRawFormat(Arguments.Get("--format"), Format))
         {
-            // BGRE8 is listed only where something can store it: no DDS format holds shared exponents.
-            const bool bImageFiles = std::string_view(Command) == "convert";
-            ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; choose one of " +
-                                       ListWritableRawFormatNames() +
-                                       (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : ""));
-            return false;
+            bBlockFormat = true;
         }
-        OutRequest.Format = Format;
+        else
+        {
+            OutRequest.Format = Format;
+        }
     }
     if (Arguments.Has("--gamma"))
     {
@@ -150,6 +150,24 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
             return false;
         }
         OutRequest.GammaSpace = Gamma;
+    }
+    if (bBlockFormat)
+    {
+        bool bOk = false;
+        if (!ParseBlockFormat(Command, Arguments.Get("--format"), OutRequest, bOk))
+        {
+            // BGRE8 is listed only where something can store it: no DDS format holds shared exponents.
+            const bool bImageFiles = std::string_view(Command) == "convert";
+            ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; choose one of " +
+                                       ListWritableRawFormatNames() +
+                                       (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : "") +
+                                       ", BC1 to BC5 or a block format's DXGI name");
+            return false;
+        }
+        if (!bOk || !ParseBlockEncodeOptions(Command, Arguments))
+        {
+            return false;
+        }
     }
     if (Arguments.Has("--header") && !ParseHeaderChoice(Arguments.Get("--header"), OutRequest.Header))
     {

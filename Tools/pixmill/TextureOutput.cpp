@@ -1,6 +1,7 @@
 // The output's container and file, and the companion's texture writer with the tool's reports.
 #include "TextureOutput.h"
 
+#include "BlockFormatOptions.h"
 #include "FileIO.h"
 
 #include <algorithm>
@@ -57,13 +58,14 @@ bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pai
 bool ParseImageFileOptions(const char* Command, const FParsedArguments& Arguments, FTextureOutputOptions& InOutOptions)
 {
     InOutOptions.bAll = Arguments.Has("--all");
-    if (Arguments.Has("--quality"))
+    if (Arguments.Has("--quality") && !IsBlockQuality(Arguments.Get("--quality")))
     {
         uint32 Quality = 0;
         if (!ParseNumber(Arguments.Get("--quality"), 100, Quality) || Quality == 0)
         {
             ReportProblem(Command,
-                          "invalid --quality '" + Arguments.Get("--quality") + "'; give a number from 1 to 100");
+                          "invalid --quality '" + Arguments.Get("--quality") +
+                              "'; give a number from 1 to 100 (JPEG) or fastest, fast, normal, best (block formats)");
             return false;
         }
         InOutOptions.FileOptions.JpegQuality = static_cast<int32>(Quality);
@@ -100,6 +102,11 @@ bool FTextureWriter::Begin(const std::string& Path, EContainer InContainer, cons
                            const FMipImageSource& Source, const FTextureOutputOptions& Options)
 {
     Container = InContainer;
+    if (Options.Request.DXGIFormat != Orv::DDS::EDXGIFormat::UNKNOWN && Container != EContainer::DDS)
+    {
+        ReportProblem(Path, "block-compressed formats are stored in DDS files only; write a .dds or give --to dds");
+        return false;
+    }
     Sinks = std::make_unique<Companion::FFileTextureSinks>(Path);
     FStatus Status;
     Writer.Begin(Container, Shape, Source, Options, *Sinks, Status);

@@ -140,4 +140,10 @@ PIXMILL_COMPANION_API int64 GetBlockEncodeWorkingBytes(Orv::DDS::EDXGIFormat For
 PIXMILL_COMPANION_API bool EncodeBlockImage(Orv::DDS::EDXGIFormat Format, const FImageView& Image,
                                             const FBlockEncodeOptions& Options, uint8* OutData, int64 OutDataSize,
                                             std::string* OutReason = nullptr);
+
+// Connects these encoders to the texture writer (Texture.h, SetBlockEncodeHook), with Options for every
+// block it writes from then on: bands arrive in each format's source (GetBlockEncodeSource) and are
+// encoded by EncodeBlockImage, which needs no memory beyond the band then. Process-wide: call it before
+// writing, never while a writer runs.
+PIXMILL_COMPANION_API void InstallBlockEncodeHook(const FBlockEncodeOptions& Options);
 } // namespace Pixmill::Companion

@@ -15,13 +15,13 @@ void EncodeBytes(const uint8* Texels, const FBlockEncodeOptions& Options, uint8*
     Encoder(reinterpret_cast<const TTexel*>(Texels), Options, OutBlock, TexelMask);
 }
 
-constexpr FBlockEncodeFunction BC1 = EncodeBytes<FColor, EncodeBC1Block>;
-constexpr FBlockEncodeFunction BC2 = EncodeBytes<FColor, EncodeBC2Block>;
-constexpr FBlockEncodeFunction BC3 = EncodeBytes<FColor, EncodeBC3Block>;
-constexpr FBlockEncodeFunction BC4U = EncodeBytes<uint8, EncodeBC4UnormBlock>;
-constexpr FBlockEncodeFunction BC4S = EncodeBytes<float, EncodeBC4SnormBlock>;
-constexpr FBlockEncodeFunction BC5U = EncodeBytes<FColor, EncodeBC5UnormBlock>;
-constexpr FBlockEncodeFunction BC5S = EncodeBytes<FLinearColor, EncodeBC5SnormBlock>;
+constexpr FTexelBlockEncoder BC1 = EncodeBytes<FColor, EncodeBC1Block>;
+constexpr FTexelBlockEncoder BC2 = EncodeBytes<FColor, EncodeBC2Block>;
+constexpr FTexelBlockEncoder BC3 = EncodeBytes<FColor, EncodeBC3Block>;
+constexpr FTexelBlockEncoder BC4U = EncodeBytes<uint8, EncodeBC4UnormBlock>;
+constexpr FTexelBlockEncoder BC4S = EncodeBytes<float, EncodeBC4SnormBlock>;
+constexpr FTexelBlockEncoder BC5U = EncodeBytes<FColor, EncodeBC5UnormBlock>;
+constexpr FTexelBlockEncoder BC5S = EncodeBytes<FLinearColor, EncodeBC5SnormBlock>;
 
 constexpr auto G8 = ERawImageFormat::G8;
 constexpr auto BGRA8 = ERawImageFormat::BGRA8;

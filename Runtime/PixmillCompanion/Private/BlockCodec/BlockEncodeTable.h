@@ -6,8 +6,8 @@
 namespace Pixmill::Companion
 {
 // Encodes the 16 texels at Texels (row-major, the row's source format) into one block.
-using FBlockEncodeFunction = void (*)(const uint8* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock,
-                                      uint32 TexelMask);
+using FTexelBlockEncoder = void (*)(const uint8* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock,
+                                    uint32 TexelMask);
 
 struct FEncodeRow
 {
@@ -16,7 +16,7 @@ struct FEncodeRow
     EGammaSpace GammaSpace;
     int32 BlockBytes;
     // Null for a block format that is decoded but not yet encoded.
-    FBlockEncodeFunction Encode;
+    FTexelBlockEncoder Encode;
 };
 
 // The row of a block-compressed format, or null for any other format.
