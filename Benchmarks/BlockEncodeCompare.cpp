@@ -4,7 +4,7 @@
 // multiples of 4. Sets:
 //   photos   RGB photos, alpha 255                           BC1: RGB PSNR
 //   alpha    photo RGB, alpha the luminance of the next photo  BC3: RGBA PSNR
-//   grey     grey textures and photos' luminance             BC4: PSNR
+//   grey     grey textures and photos' luminance (prepared files: in alpha as well)  BC4: PSNR
 //   normals  normal maps from the photos' luminance as height BC5: mean angle error in degrees
 //
 //   BlockEncodeCompare --set photos --format BC1_UNORM [--repeat N] FILE...
@@ -393,6 +393,14 @@ int main(int Argc, char** Argv)
             // Tagged sRGB, as the photos were: a peer that honours a linear gAMA chunk would convert.
             FImage Tagged = Images[Index];
             Tagged.GammaSpace = EGammaSpace::sRGB;
+            if (Set == ESet::Grey)
+            {
+                // nvcompress (nvtt 2) makes BC4 of the alpha channel: the grey goes there too.
+                for (FColor& Pixel : Tagged.AsBGRA8())
+                {
+                    Pixel.A = Pixel.G;
+                }
+            }
             if (!WriteImageFile(Path, Tagged, EImageContainer::PNG, FImageWriteOptions(), Error))
             {
                 std::fprintf(stderr, "%s: %s\n", Path.c_str(), Error.c_str());
