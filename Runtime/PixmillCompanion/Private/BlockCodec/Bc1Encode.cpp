@@ -162,15 +162,17 @@ void Evaluate(const FColorBlock& Block, FColorFit& Fit)
     Fit.Error = Block.Kernels->ColorPaletteError(Block.Texels, Block.Weights, Palette, Fit.Indices);
 }
 
-int32 Quantise(float Value, int32 MaxCode)
+// The nearest code of a channel value, Scale the codes per 8-bit step (a multiplication, not a division:
+// this runs for every candidate).
+int32 Quantise(float Value, float Scale)
 {
-    const float Scaled = std::clamp(Value, 0.0f, 255.0f) * static_cast<float>(MaxCode) / 255.0f;
-    return static_cast<int32>(Scaled + 0.5f);
+    return static_cast<int32>(std::clamp(Value, 0.0f, 255.0f) * Scale + 0.5f);
 }
 
 FEndpoint QuantiseEndpoint(const float* Color)
 {
-    return {Quantise(Color[0], 31), Quantise(Color[1], 63), Quantise(Color[2], 31)};
+    constexpr float GFive = 31.0f / 255.0f, GSix = 63.0f / 255.0f;
+    return {Quantise(Color[0], GFive), Quantise(Color[1], GSix), Quantise(Color[2], GFive)};
 }
 
 // Keeps Candidate when it is better than Best.
@@ -241,13 +243,12 @@ void PrincipalEndpoints(const FColorBlock& Block, float* OutHigh, float* OutLow)
     float Low = 0.0f, High = 0.0f;
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        if (Block.Texels.W[Texel] > 0.0f)
-        {
-            const float T = (Block.Texels.R[Texel] - Mean[0]) * Axis[0] + (Block.Texels.G[Texel] - Mean[1]) * Axis[1] +
-                            (Block.Texels.B[Texel] - Mean[2]) * Axis[2];
-            Low = std::min(Low, T);
-            High = std::max(High, T);
-        }
+        // Without a branch: whether a texel counts is as unpredictable as the data.
+        const float T = (Block.Texels.R[Texel] - Mean[0]) * Axis[0] + (Block.Texels.G[Texel] - Mean[1]) * Axis[1] +
+                        (Block.Texels.B[Texel] - Mean[2]) * Axis[2];
+        const bool bCounts = Block.Texels.W[Texel] > 0.0f;
+        Low = bCounts && T < Low ? T : Low;
+        High = bCounts && T > High ? T : High;
     }
     const float Scale = Length > 0.0f ? 1.0f / Length : 0.0f;
     for (int32 Channel = 0; Channel < 3; ++Channel)
