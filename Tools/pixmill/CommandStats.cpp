@@ -37,7 +37,9 @@ float Channel(const FLinearColor& Color, int Index)
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
-// Input, the copy of mip 0 that needs fixing, and the minimum and maximum's linear float image.
+// Input and the copy of mip 0 that needs fixing. The minimum and maximum convert to linear floats
+// a band at a time (a few hundred kilobytes a job), the average a row at a time: too little to
+// count beside the image.
 bool EstimateStats(const std::string& Path, const FDDSInput& In)
 {
     const FMipImageSource Source = PredictMipImageSource(*In.Header);
@@ -48,7 +50,6 @@ bool EstimateStats(const std::string& Path, const FDDSInput& In)
     {
         Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
     }
-    Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, ERawImageFormat::RGBA32F));
     return CheckMemoryEstimate(Path, Estimate);
 }
 
