@@ -1,7 +1,6 @@
 // pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
 #include "Commands.h"
 
-#include "DdsInput.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 #include "TextureInput.h"
@@ -40,17 +39,10 @@ constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 // Input and the copy of mip 0 that needs fixing. The minimum and maximum convert to linear floats
 // a band at a time (a few hundred kilobytes a job), the average a row at a time: too little to
 // count beside the image.
-bool EstimateStats(const std::string& Path, const FDDSInput& In)
+bool EstimateStats(const FTexture& In, FStatus& Status)
 {
-    const FMipImageSource Source = PredictMipImageSource(*In.Header);
-    const FDDSMip& Largest = In.Mips.front();
     FMemoryEstimate Estimate;
-    Estimate.Add(In.DescribedSize());
-    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(*In.Header, Source))
-    {
-        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
-    }
-    return CheckMemoryEstimate(Path, Estimate);
+    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, FTextureWork{})), Status);
 }
 
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
@@ -156,25 +148,24 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FTextureInput& 
 
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
-    return DescribeEveryFile(
-        Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-            FTextureInput Input;
-            std::vector<FElementStats> Stats;
-            if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
-                !ComputeStats(Input, Stats))
-            {
-                return false;
-            }
-            if (Json != nullptr)
-            {
-                WriteJson(*Json, Path, Input, Stats);
-            }
-            else
-            {
-                OutText = FormatText(Path, Input, Stats);
-            }
-            return true;
-        });
+    return DescribeEveryFile(Arguments, "measuring",
+                             [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+                                 FTextureInput Input;
+                                 std::vector<FElementStats> Stats;
+                                 if (!LoadTextureInput(Path, Input, EstimateStats) || !ComputeStats(Input, Stats))
+                                 {
+                                     return false;
+                                 }
+                                 if (Json != nullptr)
+                                 {
+                                     WriteJson(*Json, Path, Input, Stats);
+                                 }
+                                 else
+                                 {
+                                     OutText = FormatText(Path, Input, Stats);
+                                 }
+                                 return true;
+                             });
 }
 } // namespace
 
