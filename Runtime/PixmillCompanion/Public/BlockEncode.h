@@ -61,9 +61,9 @@ struct FBlockEncodeOptions
     // BC1: texels whose alpha is below this become transparent black (index 3 of a three-colour block);
     // 0 makes every BC1 block opaque whatever the alpha. Texels at or above it decode with alpha 255.
     int32 BC1AlphaThreshold = 128;
-    // BC5: the error is the squared length of the difference between the unit vectors (x, y,
-    // sqrt(1 - x^2 - y^2)) rebuilt from the source and from the decoded values (x and y in [-1, 1]: UNORM
-    // values as 2 v / 255 - 1), rather than the squared error of x and y alone.
+    // BC5, from normal on: the pair of channel pairs is chosen by the squared length of the difference
+    // between the unit vectors (x, y, sqrt(1 - x^2 - y^2)) rebuilt from the source and from the decoded
+    // values (x and y in [-1, 1]: UNORM values as 2 v / 255 - 1), rather than by the error of x and y.
     bool bBC5NormalMapError = false;
 };
 
@@ -97,8 +97,9 @@ PIXMILL_COMPANION_API void EncodeBC4UnormBlock(const uint8* Values, const FBlock
 // (never -128). Levels as EncodeBC4UnormBlock.
 PIXMILL_COMPANION_API void EncodeBC4SnormBlock(const float* Values, const FBlockEncodeOptions& Options, uint8* OutBlock,
                                                uint32 TexelMask = GAllBlockTexels);
-// BC5 unsigned (16 bytes) from the red and green of each texel: two BC4 unsigned blocks, or with
-// bBC5NormalMapError a joint search that minimises the angular error.
+// BC5 unsigned (16 bytes) from the red and green of each texel: two BC4 unsigned blocks; with
+// bBC5NormalMapError, from normal on, each channel's best pair and two runners-up are combined and the
+// pair of pairs whose rebuilt unit vectors lie nearest the source's is kept.
 PIXMILL_COMPANION_API void EncodeBC5UnormBlock(const FColor* Texels, const FBlockEncodeOptions& Options,
                                                uint8* OutBlock, uint32 TexelMask = GAllBlockTexels);
 // BC5 signed (16 bytes) from the red and green of each texel, as EncodeBC4SnormBlock reads them.

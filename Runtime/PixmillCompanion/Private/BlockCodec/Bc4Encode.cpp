@@ -513,7 +513,8 @@ void EncodeNormalPair(const FValueBlock& X, const FValueBlock& Y, EBlockEncodeLe
 
 void EncodeTwoChannels(const FValueBlock& X, const FValueBlock& Y, const FBlockEncodeOptions& Options, uint8* OutBlock)
 {
-    if (Options.bBC5NormalMapError)
+    // The joint choice needs runners-up, which the levels below normal do not search.
+    if (Options.bBC5NormalMapError && Options.Level >= EBlockEncodeLevel::Normal)
     {
         EncodeNormalPair(X, Y, Options.Level, OutBlock);
         return;
