@@ -52,6 +52,19 @@ bool EstimateStats(const std::string& Path, const FDDSInput& In)
     return CheckMemoryEstimate(Path, Estimate);
 }
 
+// A decoded image file and the linear float image of its minimum and maximum.
+bool EstimateImageFileStats(const std::string& Path, const FTextureInput& Input)
+{
+    FImage Unused;
+    FImageView Decoded;
+    Input.GetView(0, 0, Unused, Decoded);
+    FMemoryEstimate Estimate;
+    Estimate.Add(static_cast<uint64_t>(Decoded.GetImageSizeBytes()))
+        .Add(ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY),
+                        static_cast<uint64_t>(Decoded.NumSlices), ERawImageFormat::RGBA32F));
+    return CheckMemoryEstimate(Path, Estimate);
+}
+
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
 {
     FImage Scratch;
@@ -160,7 +173,7 @@ EExitCode RunStats(const FParsedArguments& Arguments)
             FTextureInput Input;
             std::vector<FElementStats> Stats;
             if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
-                !ComputeStats(Input, Stats))
+                (Input.DDS == nullptr && !EstimateImageFileStats(Path, Input)) || !ComputeStats(Input, Stats))
             {
                 return false;
             }

@@ -5,6 +5,7 @@
 #include "Diagnostics.h"
 #include "FormatNames.h"
 #include "MemoryBudget.h"
+#include "MemoryEstimate.h"
 
 namespace Pixmill::Tool
 {
@@ -13,11 +14,23 @@ namespace Companion = Pixmill::Companion;
 bool DecodeImageFile(const std::string& Path, EContainer Container, const uint8_t* Data, size_t Size, FImage& OutImage,
                      std::string& OutStoredAs)
 {
+    // The header says what the decode holds: judged (and, with --verbose, told) in the tool's
+    // words before the codec's own check, which knows no remedy to offer.
+    const std::span<const uint8> Bytes(Data, Size);
+    Companion::FImageFileInfo Header;
+    std::string Error;
+    if (Companion::ReadImageInfo(Bytes, Container, Header, Error))
+    {
+        FMemoryEstimate Estimate;
+        if (!CheckMemoryEstimate(Path, Estimate.Add(Size).Add(static_cast<uint64_t>(Header.DecodedBytes))))
+        {
+            return false;
+        }
+    }
     Companion::FImageReadOptions Options;
     Options.MaxMemoryBytes = Companion::GetMemoryBudget();
     Companion::FReadImageResult Result;
-    std::string Error;
-    if (!Companion::ReadImage(std::span<const uint8>(Data, Size), Container, Options, Result, Error))
+    if (!Companion::ReadImage(Bytes, Container, Options, Result, Error))
     {
         ReportProblem(Path, Error);
         return false;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -35,11 +37,27 @@ void PrintToolHelp()
             "Exit status: 0 on success, 1 when an input or a value is wrong, 2 on a usage mistake.\n";
     PrintText(Text);
 }
+
+// Under an address-space or data limit glibc's per-thread malloc arenas, 64 MiB of address space
+// each, reserved as each worker first allocates, take the room the memory budget leaves for the
+// work (a 1024 x 1024 --mips aborted under 200 MiB): one arena then serves every thread. Large
+// blocks are mapped on their own either way.
+void ShareOneArenaUnderLimits()
+{
+    rlimit AddressSpace = {};
+    rlimit Data = {};
+    if ((getrlimit(RLIMIT_AS, &AddressSpace) == 0 && AddressSpace.rlim_cur != RLIM_INFINITY) ||
+        (getrlimit(RLIMIT_DATA, &Data) == 0 && Data.rlim_cur != RLIM_INFINITY))
+    {
+        mallopt(M_ARENA_MAX, 1);
+    }
+}
 } // namespace
 
 int main(int Argc, char** Argv)
 {
     InstallInterruptCleanup();
+    ShareOneArenaUnderLimits();
     if (Argc < 2)
     {
         PrintToolHelp();

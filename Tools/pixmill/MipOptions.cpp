@@ -1,6 +1,7 @@
 // convert --mips: the chain generated from mip 0 of every element, with the filter and the
 // texture options asked for, written in place of the mips the file had.
 #include "FilterOptions.h"
+#include "MemoryEstimate.h"
 
 #include <charconv>
 #include <cmath>
@@ -104,6 +105,15 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
         }
         const FImage* Level0 = Input.GetImage(Element, 0, Scratch);
         if (Level0 == nullptr)
+        {
+            return false;
+        }
+        // The chain beside the level it is made from, judged (and told, with --verbose) before
+        // any of it is made.
+        FMemoryEstimate Estimate;
+        Estimate.Add(static_cast<uint64_t>(Level0->GetImageSizeBytes()))
+            .Add(Companion::EstimateMipChainMemory(*Level0, bVolume, Writer.Format(), ChainOptions));
+        if (!CheckMemoryEstimate(Input.Path, Estimate))
         {
             return false;
         }
