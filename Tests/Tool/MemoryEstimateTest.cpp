@@ -79,8 +79,8 @@ TEST_F(ToolMemoryTest, AddressSpaceLimitAndVerboseEstimates)
         {
             NumEstimates += Line.rfind("pixmill: note: " + Input + ": estimated peak memory ", 0) == 0 ? 1 : 0;
         }
-        // The decode, then the chain or the statistics beside it.
-        EXPECT_EQ(NumEstimates, 2u) << Run.Stderr;
+        // The chain, or the statistics, beside the decoded image.
+        EXPECT_EQ(NumEstimates, 1u) << Run.Stderr;
     }
 }
 

@@ -1,7 +1,6 @@
 // pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
 #include "Commands.h"
 
-#include "DdsInput.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 #include "TextureInput.h"
@@ -38,31 +37,30 @@ constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
 // Input, the copy of mip 0 that needs fixing, and the minimum and maximum's linear float image.
-bool EstimateStats(const std::string& Path, const FDDSInput& In)
+bool EstimateStats(const FTexture& In, FStatus& Status)
 {
-    const FMipImageSource Source = PredictMipImageSource(*In.Header);
-    const FDDSMip& Largest = In.Mips.front();
+    FTextureWork Work;
+    Work.Format = ERawImageFormat::RGBA32F;
+    Work.bWhole = true;
     FMemoryEstimate Estimate;
-    Estimate.Add(In.DescribedSize());
-    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(*In.Header, Source))
-    {
-        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
-    }
-    Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, ERawImageFormat::RGBA32F));
-    return CheckMemoryEstimate(Path, Estimate);
+    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, Work)), Status);
 }
 
-// A decoded image file and the linear float image of its minimum and maximum.
-bool EstimateImageFileStats(const std::string& Path, const FTextureInput& Input)
+// An image file is judged once decoded (its headers are not read apart): the image and the
+// linear float image of its minimum and maximum.
+bool EstimateImageFileStats(const FTextureInput& Input)
 {
     FImage Unused;
     FImageView Decoded;
-    Input.GetView(0, 0, Unused, Decoded);
+    if (Input.DDS != nullptr || !Input.GetView(0, 0, Unused, Decoded))
+    {
+        return true;
+    }
     FMemoryEstimate Estimate;
     Estimate.Add(static_cast<uint64_t>(Decoded.GetImageSizeBytes()))
         .Add(ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY),
                         static_cast<uint64_t>(Decoded.NumSlices), ERawImageFormat::RGBA32F));
-    return CheckMemoryEstimate(Path, Estimate);
+    return CheckMemoryEstimate(Input.Path, Estimate);
 }
 
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
@@ -168,25 +166,25 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FTextureInput& 
 
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
-    return DescribeEveryFile(
-        Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-            FTextureInput Input;
-            std::vector<FElementStats> Stats;
-            if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
-                (Input.DDS == nullptr && !EstimateImageFileStats(Path, Input)) || !ComputeStats(Input, Stats))
-            {
-                return false;
-            }
-            if (Json != nullptr)
-            {
-                WriteJson(*Json, Path, Input, Stats);
-            }
-            else
-            {
-                OutText = FormatText(Path, Input, Stats);
-            }
-            return true;
-        });
+    return DescribeEveryFile(Arguments, "measuring",
+                             [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+                                 FTextureInput Input;
+                                 std::vector<FElementStats> Stats;
+                                 if (!LoadTextureInput(Path, Input, EstimateStats) || !EstimateImageFileStats(Input) ||
+                                     !ComputeStats(Input, Stats))
+                                 {
+                                     return false;
+                                 }
+                                 if (Json != nullptr)
+                                 {
+                                     WriteJson(*Json, Path, Input, Stats);
+                                 }
+                                 else
+                                 {
+                                     OutText = FormatText(Path, Input, Stats);
+                                 }
+                                 return true;
+                             });
 }
 } // namespace
 

@@ -1,7 +1,9 @@
 // The pixmill command: finds the command named by the first word and runs it.
 #include "Commands.h"
 #include "CommonOptions.h"
+#include "Diagnostics.h"
 #include "FileIO.h"
+#include "LibraryLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -52,12 +54,23 @@ void ShareOneArenaUnderLimits()
         mallopt(M_ARENA_MAX, 1);
     }
 }
+
+// A person at a terminal should know why nothing happens.
+void NoteWaitingForData(const std::string& Path)
+{
+    ReportNote(Path == "-" ? "standard input" : Path,
+               std::string("waiting for ") + (Path == "-" ? "data" : "a writer to send data on this pipe") +
+                   (Pixmill::Companion::GetReadTimeout() < 0 ? " (--timeout SECONDS gives up)" : ""));
+}
 } // namespace
 
 int main(int Argc, char** Argv)
 {
-    InstallInterruptCleanup();
     ShareOneArenaUnderLimits();
+    Pixmill::Companion::InstallInterruptCleanup("pixmill: an input file shrank while it was being read\n");
+    Pixmill::Companion::SetReadWaitNotice(&NoteWaitingForData);
+    // The library's reasons go into the tool's one-line messages (--verbose shows them as they come).
+    Pixmill::Companion::SetCaptureLibraryLog(true);
     if (Argc < 2)
     {
         PrintToolHelp();
