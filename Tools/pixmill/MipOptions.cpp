@@ -70,7 +70,7 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
     }
     const std::string Count = Arguments.Get("--mips", "all");
     uint32_t NumMips = 0;
-    if (Count != "all" && (!ParseNumber(Count, 64, NumMips) || NumMips == 0))
+    if (Count != "all" && !Count.empty() && (!ParseNumber(Count, 64, NumMips) || NumMips == 0))
     {
         ReportProblem("convert", "invalid mip count '" + Count + "'; give all or a number from 1 to 64");
         return false;
@@ -151,6 +151,12 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
     // Without --mips a resized texture keeps the number of mips it had.
     const int32 Wanted = Mips.bWanted ? ChainOptions.NumMips : static_cast<int32>(Input.Shape.NumMips);
     const int32 NumMips = Wanted > 0 ? std::min(Wanted, Full) : Full;
+    if (Mips.bWanted && Wanted > Full)
+    {
+        ReportNote(Path, std::to_string(Wanted) + " mips asked for; a " +
+                             DescribeSize(Shape.Width, Shape.Height, bVolume ? Shape.Depth : 1) + " texture has " +
+                             std::to_string(Full) + ", all written");
+    }
     Shape.NumMips = static_cast<uint32>(NumMips);
     FTextureWriter Writer;
     if (!Writer.Begin(Path, Container, Shape, OperatedSource(Input.Source, Operations), Options))
