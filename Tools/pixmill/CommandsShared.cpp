@@ -5,11 +5,13 @@
 
 #include "FileIO.h"
 #include "FormatNames.h"
+#include "ImageContainers.h"
 #include "Json.h"
 #include "LegacyDdsOutput.h"
 #include "Progress.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <sys/stat.h>
@@ -71,15 +73,24 @@ EExitCode PairInputsWithOutputs(const char* Command, const FParsedArguments& Arg
 
     const std::string Directory = Arguments.Get("--output-dir");
     struct stat Status = {};
-    if (stat(Directory.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode))
+    const bool bFound = stat(Directory.c_str(), &Status) == 0;
+    if (!bFound || !S_ISDIR(Status.st_mode))
     {
-        ReportProblem(Directory, "not a directory");
+        // A folder that is missing is told apart from a file in its place: neither is made.
+        ReportProblem(Directory,
+                      !bFound && errno == ENOENT ? "no such directory (--output-dir makes none)" : "not a directory");
         return EExitCode::InputProblem;
     }
     std::set<std::string> Outputs;
     for (const std::string& Input : Words)
     {
-        const std::string Output = Directory + "/" + Companion::BaseName(Input);
+        // Named as the output will be: --to gives every output its container's extension.
+        std::string Output = Directory + "/" + Companion::BaseName(Input);
+        EContainer To = EContainer::DDS;
+        if (Arguments.Has("--to") && ParseContainerName(Arguments.Get("--to"), To))
+        {
+            Output = Companion::ReplaceExtension(Output, ContainerExtension(To));
+        }
         if (!Outputs.insert(Output).second)
         {
             return ReportUsage(Command, "two inputs would both be written to " + Output);
