@@ -4,6 +4,7 @@
 
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
+#include "FormatNames.h"
 #include "TextureOutput.h"
 
 namespace Pixmill::Tool
@@ -12,23 +13,6 @@ namespace
 {
 using namespace Orv::DDS;
 
-constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
-    {"--gamma", "G",
-     "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
-    {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
-    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
-    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
-    {"--header", "H",
-     "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
-    {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
-    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
-    {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
-    {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
-    {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
-    {"--no-clamp", nullptr, NoClampHelp},
-};
 
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,
                 const FParsedArguments& Arguments)
@@ -72,6 +56,29 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
 
 const FCommand& ConvertCommand()
 {
+    // The lists come from the companion's tables.
+    static const std::string FormatHelp = "raw format of the output: " + ListRawFormatNames();
+    static const std::string ToHelp =
+        "container of the output: " + ListWritableContainerNames() + " (default: OUT's extension)";
+    static const FOptionSpec Options[] = {
+        {"--format", "RAW", FormatHelp.c_str()},
+        {"--gamma", "G",
+         "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
+        {"--to", "CONTAINER", ToHelp.c_str()},
+        {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
+        {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+        {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
+        {"--header", "H",
+         "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
+        {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
+        {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
+        {"--mip-filter", "F",
+         "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
+        {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
+        {"--normal-map", nullptr,
+         "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
+        {"--no-clamp", nullptr, NoClampHelp},
+    };
     static const FCommand Command = {
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
@@ -109,7 +116,7 @@ const FCommand& ConvertCommand()
         "Block-compressed and other stored formats are decoded first; depth and stencil, video,\n"
         "palette and most typeless formats are refused. Each output is written whole or not at\n"
         "all; converting a file onto itself is safe.\n",
-        GOptions,
+        Options,
         1,
         -1,
         RunConvert,

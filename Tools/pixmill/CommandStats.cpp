@@ -1,6 +1,8 @@
 // pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
 #include "Commands.h"
 
+#include "ImageContainers.h"
+
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 #include "TextureInput.h"
@@ -172,14 +174,19 @@ EExitCode RunStats(const FParsedArguments& Arguments)
 
 const FCommand& StatsCommand()
 {
+    // The containers listed come from the companion's table.
+    static const std::string Description =
+        std::string("For mip 0 of every array element (all depth slices of a volume) of a DDS file, or the\n"
+                    "image of a " +
+                    ListContainersInProse(true) +
+                    " file, prints the linear minimum, maximum and\n"
+                    "average of the R, G, B and A channels, and whether any pixel is not fully opaque. Values\n"
+                    "are linear: sRGB data is decoded first.\n");
     static const FCommand Command = {
         "stats",
         "FILE... [--json]",
         "show per-channel linear minimum, maximum and average, and alpha presence",
-        "For mip 0 of every array element (all depth slices of a volume) of a DDS file, or the\n"
-        "image of a PNG, JPEG, TGA, BMP, HDR or EXR file, prints the linear minimum, maximum and\n"
-        "average of the R, G, B and A channels, and whether any pixel is not fully opaque. Values\n"
-        "are linear: sRGB data is decoded first.\n",
+        Description.c_str(),
         GOptions,
         1,
         -1,

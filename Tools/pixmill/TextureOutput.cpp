@@ -101,8 +101,12 @@ bool FTextureWriter::Begin(const std::string& Path, EContainer InContainer, cons
 {
     Container = InContainer;
     Sinks = std::make_unique<Companion::FFileTextureSinks>(Path);
+    // Hints name the tool's options.
+    FTextureOutputOptions Named = Options;
+    Named.Names.All = "--all";
+    Named.Names.HeaderAuto = "--header auto";
     FStatus Status;
-    Writer.Begin(Container, Shape, Source, Options, *Sinks, Status);
+    Writer.Begin(Container, Shape, Source, Named, *Sinks, Status);
     return Report(Status);
 }
 
