@@ -15,6 +15,22 @@ namespace
 {
 using namespace Orv::DDS;
 
+constexpr FOptionSpec GOptions[] = {
+    {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
+    {"--format", "RAW", "raw format of the output (default: the source's)"},
+    {"--gamma", "G", GammaHelpForDDS},
+    {"--to", "CONTAINER", nullptr, ToOptionHelp},
+    {"--all", nullptr, "one-image containers: write every element, each to its own file"},
+    {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
+    {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
+    {"--header", "H",
+     "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the file)"},
+    {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
+    {"--filter", "F",
+     "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
+    {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
+    {"--no-clamp", nullptr, NoClampHelp},
+};
 
 // The largest side a DDS file may have.
 constexpr uint32_t MaxSide = 1048575;
@@ -164,7 +180,7 @@ EExitCode RunResize(const FParsedArguments& Arguments)
         return EExitCode::InputProblem;
     }
     FResizeFilter Filter;
-    if (!ParseResizeFilter(Arguments, Filter))
+    if (!ParseResizeFilter("resize", Arguments, Filter))
     {
         return EExitCode::InputProblem;
     }
@@ -176,26 +192,6 @@ EExitCode RunResize(const FParsedArguments& Arguments)
 
 const FCommand& ResizeCommand()
 {
-    // The lists come from the companion's tables.
-    static const std::string ToHelp =
-        "container of the output: " + ListWritableContainerNames() + " (default: OUT's extension)";
-    static const FOptionSpec Options[] = {
-        {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
-        {"--format", "RAW", "raw format of the output (default: the source's)"},
-        {"--gamma", "G", GammaHelpForDDS},
-        {"--to", "CONTAINER", ToHelp.c_str()},
-        {"--all", nullptr, "one-image containers: write every element, each to its own file"},
-        {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
-        {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
-        {"--header", "H",
-         "DDS header variant: auto (default), d3d9, d3d10 or legacy (the legacy header wherever it can describe the "
-         "file)"},
-        {"--output-dir", "DIR", "resize several inputs, each to DIR/<its name>"},
-        {"--filter", "F",
-         "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
-        {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
-        {"--no-clamp", nullptr, NoClampHelp},
-    };
     static const FCommand Command = {
         "resize",
         "IN OUT --size WxH [--filter F] [--edge E] [--format RAW] [--gamma G] [--to CONTAINER]\n"
@@ -209,7 +205,7 @@ const FCommand& ResizeCommand()
         "output has one mip, the same array size, depth and cube flag; the other containers take\n"
         "element 0 (each element with --all), as 'pixmill convert' writes them. Format and gamma\n"
         "are chosen as for 'pixmill convert'. A cube map must stay square.\n",
-        Options,
+        GOptions,
         1,
         -1,
         RunResize,

@@ -9,6 +9,11 @@
 
 namespace Pixmill::Tool
 {
+std::string ToOptionHelp()
+{
+    return "container of the output: " + ListWritableContainerNames() + " (default: OUT's extension)";
+}
+
 bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string& Path, EContainer& OutContainer)
 {
     if (Arguments.Has("--to"))
