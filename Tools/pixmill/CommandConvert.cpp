@@ -28,6 +28,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
+    {"--no-clamp", nullptr, NoClampHelp},
 };
 
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,

@@ -31,6 +31,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--filter", "F",
      "mitchell (default), box, triangle, catmull-rom, bspline, lanczos3, kaiser, cubic:B,C, or bilinear"},
     {"--edge", "E", "beyond the edges: clamp (default), wrap or mirror; ACROSS,DOWN for two"},
+    {"--no-clamp", nullptr, NoClampHelp},
 };
 
 // The largest side a DDS file may have.

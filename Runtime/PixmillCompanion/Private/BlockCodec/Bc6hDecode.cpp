@@ -3,72 +3,12 @@
 #include "BitReader.h"
 #include "BlockDecode.h"
 #include "BlockTexels.h"
+#include "BptcArithmetic.h"
 #include "BptcTables.h"
 
 namespace Pixmill::Companion
 {
-namespace
-{
 using namespace Bptc;
-
-int32 SignExtend(int32 Value, uint32 Bits)
-{
-    const int32 Shift = 32 - static_cast<int32>(Bits);
-    return static_cast<int32>(static_cast<uint32>(Value) << Shift) >> Shift;
-}
-
-// Endpoint value x of Bits bits into the 16-bit interpolation range (the specified unquantisation).
-int32 Unquantize(int32 Value, uint32 Bits, bool bSigned)
-{
-    if (!bSigned)
-    {
-        if (Bits >= 15 || Value == 0)
-        {
-            return Value;
-        }
-        if (Value == (1 << Bits) - 1)
-        {
-            return 0xFFFF;
-        }
-        return ((Value << 15) + 0x4000) >> (Bits - 1);
-    }
-    if (Bits >= 16)
-    {
-        return Value;
-    }
-    const bool bNegative = Value < 0;
-    const int32 Magnitude = bNegative ? -Value : Value;
-    int32 Result;
-    if (Magnitude == 0)
-    {
-        Result = 0;
-    }
-    else if (Magnitude >= (1 << (Bits - 1)) - 1)
-    {
-        Result = 0x7FFF;
-    }
-    else
-    {
-        Result = ((Magnitude << 15) + 0x4000) >> (Bits - 1);
-    }
-    return bNegative ? -Result : Result;
-}
-
-// The interpolated value scaled into half-float bits: by 31/64 unsigned; signed, the magnitude by
-// 31/32 with the sign bit set for negative values.
-uint16 FinishUnquantize(int32 Value, bool bSigned)
-{
-    if (!bSigned)
-    {
-        return static_cast<uint16>((Value * 31) >> 6);
-    }
-    if (Value < 0)
-    {
-        return static_cast<uint16>(0x8000 | (((-Value) * 31) >> 5));
-    }
-    return static_cast<uint16>((Value * 31) >> 5);
-}
-} // namespace
 
 static void DecodeFloatBlock(const uint8* Block, bool bSigned, TBlockTexels<FFloat16Color> OutTexels)
 {
@@ -156,7 +96,7 @@ static void DecodeFloatBlock(const uint8* Block, bool bSigned, TBlockTexels<FFlo
             uint64 Word = uint64{One.Encoded} << 48;
             for (uint32 Channel = 0; Channel < 3; ++Channel)
             {
-                const int32 Blended = ((64 - Weight) * E0[Channel] + Weight * E1[Channel] + 32) >> 6;
+                const int32 Blended = BlendFloat(E0[Channel], E1[Channel], Weight);
                 Word |= uint64{FinishUnquantize(Blended, bSigned)} << (16 * Channel);
             }
             Palette[Subset][Entry] = Word;

@@ -2,6 +2,7 @@
 #include "BitReader.h"
 #include "BlockDecode.h"
 #include "BlockTexels.h"
+#include "BptcArithmetic.h"
 #include "BptcTables.h"
 
 namespace Pixmill::Companion
@@ -9,47 +10,6 @@ namespace Pixmill::Companion
 namespace
 {
 using namespace Bptc;
-
-struct FModeInfo
-{
-    uint8 NumSubsets;
-    uint8 PartitionBits;
-    uint8 RotationBits;
-    uint8 IndexSelectionBits;
-    uint8 ColorBits;
-    uint8 AlphaBits;
-    uint8 EndpointPBits;
-    uint8 SharedPBits;
-    uint8 IndexBits;
-    uint8 SecondaryIndexBits;
-};
-
-// NS PB RB ISB CB AB EPB SPB IB IB2, mode by mode.
-constexpr FModeInfo GModes[8] = {
-    {3, 4, 0, 0, 4, 0, 1, 0, 3, 0}, {2, 6, 0, 0, 6, 0, 0, 1, 3, 0}, {3, 6, 0, 0, 5, 0, 0, 0, 2, 0},
-    {2, 6, 0, 0, 7, 0, 1, 0, 2, 0}, {1, 0, 2, 1, 5, 6, 0, 0, 2, 3}, {1, 0, 2, 0, 7, 8, 0, 0, 2, 2},
-    {1, 0, 0, 0, 7, 7, 1, 0, 4, 0}, {2, 6, 0, 0, 5, 5, 1, 0, 2, 0},
-};
-
-const uint8* WeightsFor(uint32 IndexBits)
-{
-    return IndexBits == 2 ? GWeights2 : IndexBits == 3 ? GWeights3 : GWeights4;
-}
-
-// A value of Bits bits (P-bit included) widened to 8 by repeating its top bits below it.
-uint32 Widen(uint32 Value, uint32 Bits)
-{
-    Value <<= 8 - Bits;
-    return Value | (Value >> Bits);
-}
-
-// ((64 - w) e0 + w e1 + 32) >> 6, computed as e0 + ((w (e1 - e0) + 32) >> 6): the same integer, as
-// 64 e0 is a multiple of 64 and the shift rounds toward minus infinity.
-uint8 Interpolate(uint32 E0, uint32 E1, uint32 Weight)
-{
-    const int32 Delta = static_cast<int32>(E1) - static_cast<int32>(E0);
-    return static_cast<uint8>(static_cast<int32>(E0) + ((static_cast<int32>(Weight) * Delta + 32) >> 6));
-}
 
 // An FColor's bytes (B, G, R, A in memory) as one little-endian word.
 uint32 PackColor(uint32 R, uint32 G, uint32 B, uint32 A)
@@ -94,7 +54,7 @@ void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
         return;
     }
     const uint32 Mode = static_cast<uint32>(__builtin_ctz(Block[0]));
-    const FModeInfo& Info = GModes[Mode];
+    const FUnormMode& Info = GUnormModes[Mode];
     FBitReader Reader(Block);
     Reader.Skip(Mode + 1);
 
@@ -165,7 +125,7 @@ void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
     {
         // One index per texel for all four channels: interpolate each subset's palette once, then look
         // the texels up.
-        const uint8* Weights = WeightsFor(Info.IndexBits);
+        const uint8* Weights = GetWeights(Info.IndexBits);
         const uint32 NumEntries = 1u << Info.IndexBits;
         uint32 Palette[3][16];
         for (uint32 Subset = 0; Subset < NumSubsets; ++Subset)
@@ -200,8 +160,8 @@ void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
     const bool bColorSecondary = IndexSelection != 0;
     const uint32 ColorBitsPerIndex = bColorSecondary ? Info.SecondaryIndexBits : Info.IndexBits;
     const uint32 AlphaBitsPerIndex = bColorSecondary ? Info.IndexBits : Info.SecondaryIndexBits;
-    const uint8* ColorWeights = WeightsFor(ColorBitsPerIndex);
-    const uint8* AlphaWeights = WeightsFor(AlphaBitsPerIndex);
+    const uint8* ColorWeights = GetWeights(ColorBitsPerIndex);
+    const uint8* AlphaWeights = GetWeights(AlphaBitsPerIndex);
     const uint32* E0 = Endpoints[0];
     const uint32* E1 = Endpoints[1];
     uint8 Colors[8][3];

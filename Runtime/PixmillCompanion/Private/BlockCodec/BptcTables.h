@@ -47,6 +47,31 @@ inline constexpr uint8 GWeights2[4] = {0, 21, 43, 64};
 inline constexpr uint8 GWeights3[8] = {0, 9, 18, 27, 37, 46, 55, 64};
 inline constexpr uint8 GWeights4[16] = {0, 4, 9, 13, 17, 21, 26, 30, 34, 38, 43, 47, 51, 55, 60, 64};
 
+// The fields of a BC7 mode, in the order its block stores them: subsets, bits of the partition number,
+// rotation and index selection, bits per colour and alpha endpoint value (alpha 0: opaque), P-bits per
+// endpoint or shared by a subset's two endpoints, bits per index and per secondary (alpha or colour)
+// index of modes 4 and 5.
+struct FUnormMode
+{
+    uint8 NumSubsets;
+    uint8 PartitionBits;
+    uint8 RotationBits;
+    uint8 IndexSelectionBits;
+    uint8 ColorBits;
+    uint8 AlphaBits;
+    uint8 EndpointPBits;
+    uint8 SharedPBits;
+    uint8 IndexBits;
+    uint8 SecondaryIndexBits;
+};
+
+// NS PB RB ISB CB AB EPB SPB IB IB2, mode by mode.
+inline constexpr FUnormMode GUnormModes[8] = {
+    {3, 4, 0, 0, 4, 0, 1, 0, 3, 0}, {2, 6, 0, 0, 6, 0, 0, 1, 3, 0}, {3, 6, 0, 0, 5, 0, 0, 0, 2, 0},
+    {2, 6, 0, 0, 7, 0, 1, 0, 2, 0}, {1, 0, 2, 1, 5, 6, 0, 0, 2, 3}, {1, 0, 2, 0, 7, 8, 0, 0, 2, 2},
+    {1, 0, 0, 0, 7, 7, 1, 0, 4, 0}, {2, 6, 0, 0, 5, 5, 1, 0, 2, 0},
+};
+
 // One run of header bits of a BC6H mode: Count bits, read from the block in order, go to bits
 // LowBit, LowBit + 1, ... of endpoint value Value (or LowBit + Count - 1 downwards when Reversed).
 // Values are numbered r0, g0, b0, r1, g1, b1, r2, g2, b2, r3, g3, b3.

@@ -186,10 +186,14 @@ bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGamm
         OutGamma = Pixmill::Private::CarriesGamma(OutFormat) && bKnownGamma ? Gamma : EGammaSpace::Linear;
         return true;
     case EImageContainer::PNG:
-        // Eight bits keep any gamma in sRGB or gAMA chunks; sixteen are written as linear data;
-        // anything wider is clamped into sixteen linear bits.
+        // Eight bits keep sRGB (sRGB chunk) and Linear (gAMA 100000); sixteen are written as
+        // linear data; anything wider is clamped into sixteen linear bits. Pow22 is encoded as
+        // sRGB: its gAMA of 45455 is what sRGB writers store, and readers (ours among them) take
+        // it for sRGB.
         OutFormat = bEightBit || Format == ERawImageFormat::G16 ? Format : ERawImageFormat::RGBA16;
-        OutGamma = bEightBit && bKnownGamma ? Gamma : EGammaSpace::Linear;
+        OutGamma = !bEightBit || !bKnownGamma    ? EGammaSpace::Linear
+                   : Gamma == EGammaSpace::Pow22 ? EGammaSpace::sRGB
+                                                 : Gamma;
         return true;
     case EImageContainer::JPEG:
     case EImageContainer::TGA:
@@ -377,6 +381,24 @@ bool CheckImageBudget(int64 SizeX, int64 SizeY, int64 BytesPerPixel, uint64 Extr
         return false;
     }
     return true;
+}
+
+bool CheckDecodedSize(int64 SizeX, int64 SizeY, uint64 DecodedBytes, uint64 InputBytes, uint64 MaxRatio,
+                      const char* Codec, std::string& OutError)
+{
+    uint64 Limit = 0;
+    if (__builtin_mul_overflow(InputBytes, MaxRatio, &Limit) || DecodedBytes <= Limit)
+    {
+        return true;
+    }
+    char Text[200];
+    std::snprintf(Text, sizeof(Text),
+                  "%llu bytes of %s data cannot hold an image of %lld x %lld (%s; %s expands at most %llu times)",
+                  static_cast<unsigned long long>(InputBytes), Codec, static_cast<long long>(SizeX),
+                  static_cast<long long>(SizeY), FormatMemorySize(DecodedBytes).c_str(), Codec,
+                  static_cast<unsigned long long>(MaxRatio));
+    OutError = Text;
+    return false;
 }
 
 void SetDecodedShape(FReadImageResult& Result, int32 SizeX, int32 SizeY, ERawImageFormat::Type Format,

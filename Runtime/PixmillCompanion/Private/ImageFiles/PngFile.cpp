@@ -14,9 +14,12 @@ namespace Pixmill::Companion::ImageFiles
 {
 namespace
 {
-// The gAMA value of a 2.2 power curve (1 / 2.2 scaled by 100000), with the neighbours that
-// writers produce by rounding differently.
-constexpr uint32 GPow22Gama = 45455;
+// The gAMA value of a 2.2 power curve (1 / 2.2 scaled by 100000). The PNG standard asks writers
+// of sRGB images to store it (with sRGB's cHRM) for readers that do not know the sRGB chunk, and
+// writers that have no sRGB chunk to give (ImageMagick's 8-bit PNGs) store it alone: in practice
+// it means sRGB, and reading it as a pure power curve changed the codes of every dark pixel on
+// the way to an sRGB output. Writers round it to 45454 or 45456 too.
+constexpr uint32 GSrgbStandInGama = 45455;
 constexpr uint32 GLinearGama = 100000;
 
 struct FSpngContext
@@ -107,9 +110,15 @@ void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
     uint32 Gama = 0;
     if (spng_get_gama_int(Ctx, &Gama) == 0 && Gama != 0)
     {
-        if (Gama >= GPow22Gama - 1 && Gama <= GPow22Gama + 1)
+        if (Gama >= GSrgbStandInGama - 1 && Gama <= GSrgbStandInGama + 1)
         {
-            Info.Transfer = EFileTransfer::Pow22;
+            Info.Transfer = EFileTransfer::sRGB;
+            char Text[160];
+            std::snprintf(Text, sizeof(Text),
+                          "the file's gAMA %.5f is what writers store for sRGB images: read as sRGB, not as a 2.2 "
+                          "power curve",
+                          Gama / 1e5);
+            Info.TransferNote = Text;
         }
         else if (Gama == GLinearGama)
         {
@@ -121,6 +130,50 @@ void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
             Info.DecodingExponent = static_cast<double>(GLinearGama) / static_cast<double>(Gama);
         }
     }
+}
+
+// What the chunk sequence holds, walked before libspng reads it: the bytes of compressed image
+// data (what bounds the image a file can make), and whether the file ends with its IEND chunk.
+struct FPngChunks
+{
+    uint64 ImageDataBytes = 0;
+    bool bEnded = false;
+};
+
+FPngChunks WalkChunks(std::span<const uint8> Bytes)
+{
+    FPngChunks Chunks;
+    constexpr size_t SignatureBytes = 8, FrameBytes = 12; // length, type and checksum
+    for (size_t At = SignatureBytes; At <= Bytes.size() && Bytes.size() - At >= 8;)
+    {
+        const uint8* Chunk = Bytes.data() + At;
+        const uint64 Length = (uint64(Chunk[0]) << 24) | (uint32(Chunk[1]) << 16) | (uint32(Chunk[2]) << 8) | Chunk[3];
+        const uint64 Left = Bytes.size() - At - 8;
+        if (std::memcmp(Chunk + 4, "IDAT", 4) == 0)
+        {
+            Chunks.ImageDataBytes += std::min(Length, Left);
+        }
+        if (std::memcmp(Chunk + 4, "IEND", 4) == 0 && Left >= 4)
+        {
+            Chunks.bEnded = true;
+        }
+        if (Length + 4 > Left || Chunks.bEnded)
+        {
+            break;
+        }
+        At += FrameBytes + size_t(Length);
+    }
+    return Chunks;
+}
+
+// The bytes of the filtered rows of an image without interlacing (which adds to them).
+uint64 FilteredBytes(const spng_ihdr& Ihdr)
+{
+    const uint64 Samples = Ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA   ? 4
+                           : Ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
+                           : Ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                                                                                : 1;
+    return uint64(Ihdr.height) * (1 + (uint64(Ihdr.width) * Samples * Ihdr.bit_depth + 7) / 8);
 }
 
 // RGBA rows to BGRA in place, a pixel as one 32-bit word (which the compiler vectorises).
@@ -241,20 +294,12 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     // says otherwise, and then only float holds their meaning.
     const EFileTransfer Transfer = Info.Transfer;
     ERawImageFormat::Type Format = bGrey ? ERawImageFormat::G8 : ERawImageFormat::BGRA8;
-    EGammaSpace Gamma = EGammaSpace::sRGB;
+    EGammaSpace Gamma = Transfer == EFileTransfer::Linear ? EGammaSpace::Linear : EGammaSpace::sRGB;
     bool bToFloat = Transfer == EFileTransfer::Power;
-    if (Transfer == EFileTransfer::Pow22)
-    {
-        Gamma = EGammaSpace::Pow22;
-    }
-    else if (Transfer == EFileTransfer::Linear)
-    {
-        Gamma = EGammaSpace::Linear;
-    }
     if (bSixteen)
     {
         Format = bGrey ? ERawImageFormat::G16 : ERawImageFormat::RGBA16;
-        bToFloat = bToFloat || Transfer == EFileTransfer::sRGB || Transfer == EFileTransfer::Pow22;
+        bToFloat = bToFloat || Transfer == EFileTransfer::sRGB;
         Gamma = EGammaSpace::Linear;
     }
     // A float decode goes through an RGBA staging image of the stored depth.
@@ -268,10 +313,7 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         std::snprintf(Text, sizeof(Text),
                       "%d-bit values with %s: no raw format holds them with that curve, so they are decoded to "
                       "linear RGBA32F",
-                      Ihdr.bit_depth,
-                      Transfer == EFileTransfer::sRGB    ? "the sRGB curve"
-                      : Transfer == EFileTransfer::Pow22 ? "a 2.2 power curve"
-                                                         : "a power curve");
+                      Ihdr.bit_depth, Transfer == EFileTransfer::sRGB ? "the sRGB curve" : "a power curve");
         OutResult.Notes.push_back(Text);
     }
     if (bHeaderOnly)
@@ -279,6 +321,12 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return true;
     }
 
+    const FPngChunks Chunks = WalkChunks(Bytes);
+    if (!CheckDecodedSize(Ihdr.width, Ihdr.height, FilteredBytes(Ihdr), Chunks.ImageDataBytes, GMaxDeflateRatio, "zlib",
+                          OutError))
+    {
+        return false;
+    }
     const int64 StagingBytes = ERawImageFormat::GetBytesPerPixel(Staging);
     const uint64 FloatBytes = bToFloat ? uint64(Ihdr.width) * Ihdr.height * 16 : 0;
     if (!CheckImageBudget(Ihdr.width, Ihdr.height, StagingBytes, FloatBytes, Budget, OutError))
@@ -315,13 +363,14 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     {
         DecodePower(Decoded, Info.DecodingExponent, OutResult.Image);
     }
-    else if (Transfer == EFileTransfer::sRGB)
+    else
     {
         Decoded.Linearize(static_cast<uint8>(Orv::Color::EEncoding::sRGB), OutResult.Image);
     }
-    else
+    if (!Chunks.bEnded)
     {
-        Decoded.Linearize(static_cast<uint8>(Orv::Color::EEncoding::Gamma22), OutResult.Image);
+        // libspng stops at the end of the compressed stream, so a file cut after it decodes whole.
+        OutResult.Notes.push_back("the file ends before its IEND chunk: cut after the image data, which is whole");
     }
     return true;
 }
@@ -374,10 +423,8 @@ bool WritePng(const FImageView& Image, const FImageWriteOptions& Options, std::v
     int Error = spng_set_ihdr(Ctx, &Ihdr);
     if (!Error)
     {
-        // The gamma space as the chunk a reader looks for: sRGB, or the power in gAMA.
-        Error = Image.GammaSpace == EGammaSpace::sRGB    ? spng_set_srgb(Ctx, 0)
-                : Image.GammaSpace == EGammaSpace::Pow22 ? spng_set_gama_int(Ctx, GPow22Gama)
-                                                         : spng_set_gama_int(Ctx, GLinearGama);
+        // The gamma space as the chunk a reader looks for (StoredFormat leaves sRGB or Linear).
+        Error = Image.GammaSpace == EGammaSpace::sRGB ? spng_set_srgb(Ctx, 0) : spng_set_gama_int(Ctx, GLinearGama);
     }
     if (Error)
     {
