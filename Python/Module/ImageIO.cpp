@@ -86,8 +86,6 @@ const char* TransferName(Companion::EFileTransfer Transfer)
     {
     case Companion::EFileTransfer::sRGB:
         return "sRGB";
-    case Companion::EFileTransfer::Pow22:
-        return "Pow22";
     case Companion::EFileTransfer::Linear:
         return "Linear";
     case Companion::EFileTransfer::Power:

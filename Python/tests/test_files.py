@@ -65,12 +65,16 @@ def test_meta_of_a_dds_names_its_mips_and_elements(sky_cube_dds):
 
 def test_gamma_goes_with_the_pixels(tmp_path):
     image = noise((4, 4, 4), "uint8")
-    for gamma in ["sRGB", "Pow22", "Linear"]:
+    for gamma in ["sRGB", "Linear"]:
         pixmill.imwrite(tmp_path / "g.png", image, gamma=gamma)
         assert pixmill.immeta(tmp_path / "g.png")["gamma"] == gamma
         array, info = pixmill.imread_with_info(tmp_path / "g.png")
         assert info["gamma"] == gamma
         np.testing.assert_array_equal(array, image)
+    # PNG records no 2.2 power: the bytes are written as sRGB, and the write says so.
+    with pytest.warns(pixmill.LossyConversionWarning, match="Pow22"):
+        pixmill.imwrite(tmp_path / "g.png", image, gamma="Pow22")
+    assert pixmill.immeta(tmp_path / "g.png")["gamma"] == "sRGB"
 
 
 # Each failure and the exception it raises: (case, call, type, errno or None).
