@@ -4,6 +4,7 @@
 
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
+#include "FormatNames.h"
 #include "ImageOperationOptions.h"
 #include "TextureOutput.h"
 
@@ -14,10 +15,10 @@ namespace
 using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
+    {"--format", "RAW", nullptr, [] { return "raw format of the output: " + ListRawFormatNames(); }},
     {"--gamma", "G",
      "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--to", "CONTAINER", nullptr, ToOptionHelp},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
