@@ -145,7 +145,7 @@ const FRefusalRow GRefusalRows[] = {
     {"PNG", {"--format", "BC1"}, "out.png", true, "block-compressed formats are stored in DDS files only"},
     {"quality", {"--format", "BC1", "--quality", "good"}, "out.dds", false, "invalid --quality 'good'"},
     {"weights", {"--format", "BC1", "--bc-weights", "1,2"}, "out.dds", false, "invalid --bc-weights '1,2'"},
-    {"unknown", {"--format", "BC8"}, "out.dds", false, "BC1 to BC5 or a block format's DXGI name"},
+    {"unknown", {"--format", "BC8"}, "out.dds", false, "unknown format 'BC8'"},
 };
 
 class ToolBlockRefusalTest : public FToolTest, public ::testing::WithParamInterface<FRefusalRow>

@@ -6,6 +6,7 @@
 
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
+#include "FormatNames.h"
 #include "ImageOperationOptions.h"
 #include "TextureOutput.h"
 
@@ -16,12 +17,11 @@ namespace
 using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW",
-     "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F; DDS also takes BC1 to "
-     "BC5 (see below)"},
+    {"--format", "RAW", nullptr,
+     [] { return "raw format of the output: " + ListRawFormatNames() + "; DDS also takes BC1 to BC5 (see below)"; }},
     {"--gamma", "G",
      "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--to", "CONTAINER", nullptr, ToOptionHelp},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", BlockQualityHelp},
     {"--bc-weights", "W", BlockWeightsHelp},
@@ -29,7 +29,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--header", "H",
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
-    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
+    {"--mips", "[all|N]", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
@@ -99,7 +99,7 @@ const FCommand& ConvertCommand()
         "convert",
         "IN OUT [--format RAW|BC] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
         "       [--quality fastest|fast|normal|best|1..100] [--bc-weights r,g,b|perceptual]\n"
-        "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
+        "       [--mips [all|N] [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
         "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
