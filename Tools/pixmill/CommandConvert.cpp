@@ -28,6 +28,12 @@ constexpr FOptionSpec GOptions[] = {
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
+    {"--height-to-normal", "CH", "make a normal map from the height in CH: r, g, b, a or luminance"},
+    {"--normal-strength", "S", "with --height-to-normal: height units per pixel for a stored 1 (default 2)"},
+    {"--normal-convention", "C", "with --height-to-normal: opengl (green up, +Y; default) or direct3d (-Y)"},
+    {"--height-edge", "E", "with --height-to-normal: beyond the edges clamp (default), wrap or mirror"},
+    {"--invert-y", nullptr, "negate a normal map's green (the other convention): 1 - g, or -g if signed"},
+    {"--reconstruct-z", nullptr, "rebuild a normal map's blue from red and green: sqrt(1 - x^2 - y^2)"},
     {"--swizzle", "RGBA", "output channels from r, g, b, a, 0, 1: bgra, rrr1, ... (stored values moved exactly)"},
     {"--premultiply", nullptr, "multiply colour by alpha (in linear light: sRGB colour is decoded first)"},
     {"--unpremultiply", nullptr, "divide colour by alpha (in linear light; colour where alpha is 0 is kept)"},
@@ -78,7 +84,7 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     FImageOperationRequest Operations;
     if (!ParseOutputRequest("convert", Arguments, Options.Request) ||
         !ParseImageFileOptions("convert", Arguments, Options) || !ParseMipRequest(Arguments, Mips) ||
-        !ParseImageOperations(Arguments, Operations))
+        !ParseImageOperations(Arguments, Options.Request, Operations))
     {
         return EExitCode::InputProblem;
     }
@@ -94,7 +100,9 @@ const FCommand& ConvertCommand()
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
         "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
-        "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
+        "       [--height-to-normal CH [--normal-strength S] [--normal-convention C] [--height-edge E]]\n"
+        "       [--invert-y] [--reconstruct-z] [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] "
+        "[--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
@@ -126,9 +134,12 @@ const FCommand& ConvertCommand()
         "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"
         "already has are replaced.\n"
         "\n"
-        "--swizzle, --premultiply (or --unpremultiply), --flip-horizontal and --flip-vertical\n"
-        "apply, in that order, to every mip of every element written, or with --mips to mip 0\n"
-        "before the chain is made from it. A swizzle moves stored values unchanged, widening a\n"
+        "--height-to-normal, --invert-y, --reconstruct-z, --swizzle, --premultiply (or\n"
+        "--unpremultiply), --flip-horizontal and --flip-vertical apply, in that order, to every\n"
+        "mip of every element written, or with --mips to mip 0 before the chain is made from it.\n"
+        "A normal map made from height is linear, in the four-channel kin of the source's format\n"
+        "(or of --format's), n / 2 + 1/2 unless that is a float format, which stores n; --invert-y\n"
+        "and --reconstruct-z read existing maps the same way. A swizzle moves stored values unchanged, widening a\n"
         "grey image to four channels first; alpha is multiplied or divided in linear light (an\n"
         "sRGB image's colour is decoded, multiplied and encoded again).\n"
         "\n"
