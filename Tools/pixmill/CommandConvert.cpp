@@ -2,6 +2,7 @@
 // container.
 #include "Commands.h"
 
+#include "BatchJobs.h"
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
 #include "ImageOperationOptions.h"
@@ -24,6 +25,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--header", "H",
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
+    {"-j", "N", "with several inputs: convert N at once, sharing the threads and --max-memory (default 1)"},
     {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
@@ -88,7 +90,12 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "converting", [&](const FInputOutput& Pair) {
+    int NumJobs = 1;
+    if (!ParseBatchJobs("convert", Arguments, NumJobs))
+    {
+        return EExitCode::InputProblem;
+    }
+    return MakeOutputsInParallel(Pairs, "converting", NumJobs, [&](const FInputOutput& Pair) {
         return ConvertOne(Pair, Options, Mips, Operations, Arguments);
     });
 }
@@ -104,7 +111,7 @@ const FCommand& ConvertCommand()
         "       [--invert-y] [--reconstruct-z] [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] "
         "[--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
-        "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
+        "       pixmill convert IN... --output-dir DIR [-j N] [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
         "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
         "format that holds its pixels, converts them to the raw format and gamma space asked for,\n"
@@ -149,6 +156,12 @@ const FCommand& ConvertCommand()
         "multiple of 4, halfway going up, never beyond N) with --filter (Mitchell by default) in\n"
         "linear light, after the operations above; the chain is then made anew from it, with as\n"
         "many mips as the input had unless --mips says otherwise.\n"
+        "\n"
+        "With several inputs, -j N converts N of them at once in one process: they share the\n"
+        "worker threads, and each input's estimated peak is reserved against --max-memory before\n"
+        "its work starts (an input waits while the others in flight hold too much), so the batch\n"
+        "stays within the budget. A failing input is reported and the others are done (exit 1);\n"
+        "the library's own reasons are then left out of the messages.\n"
         "\n"
         "Block-compressed and other stored formats are decoded first; depth and stencil, video,\n"
         "palette and most typeless formats are refused. Each output is written whole or not at\n"
