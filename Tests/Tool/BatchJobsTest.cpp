@@ -1,6 +1,6 @@
-// convert -j N: several inputs at once in one process give the outputs of one at a time, a
-// failing input leaves the others done, and a budget that fits one input at a time still lets
-// every input through.
+// convert -j N and --report: several inputs at once in one process give the outputs of one at a
+// time, a failing input leaves the others done, a budget that fits one input at a time still lets
+// every input through, and the report has a line per input.
 #include "DdsBytes.h"
 #include "ToolRunner.h"
 
@@ -100,6 +100,47 @@ TEST_F(ToolBatchJobsTest, InputsWaitForTheBudget)
     const FRunResult Free = ConvertAll(Inputs, "roomy", {"-j", "6", "--verbose", "--max-memory", Roomy});
     EXPECT_EQ(Free.ExitCode, 0) << Free.Stderr;
     EXPECT_EQ(Free.Stderr.find("an input waits for"), std::string::npos) << Free.Stderr;
+}
+
+// --report: one line per input, in the order they finish, with its status and the reason of a
+// failure; the same with one lane and with several.
+TEST_F(ToolBatchJobsTest, ReportHasALinePerInput)
+{
+    const std::vector<std::string> Inputs = {WriteInput(0), WriteScratch("broken.dds", {'D', 'D', 'S', ' ', 1, 2}),
+                                             WriteInput(2)};
+    for (const char* Jobs : {"1", "3"})
+    {
+        const std::string Report = Scratch(std::string("report") + Jobs + ".jsonl");
+        const FRunResult Result = ConvertAll(Inputs, std::string("report") + Jobs, {"-j", Jobs, "--report", Report});
+        EXPECT_EQ(Result.ExitCode, 1) << Result.Stderr;
+        const std::vector<uint8_t> Bytes = ReadFileBytes(Report);
+        const std::vector<std::string> Lines = SplitLines(std::string(Bytes.begin(), Bytes.end()));
+        ASSERT_EQ(Lines.size(), 3u) << Jobs;
+        int NumFailed = 0;
+        for (const std::string& Line : Lines)
+        {
+            const bool bBroken = Line.find("broken.dds") != std::string::npos;
+            NumFailed += bBroken ? 1 : 0;
+            EXPECT_EQ(Line.rfind("{\"input\": \"", 0), 0u) << Line;
+            EXPECT_NE(Line.find(".dds\", \"status\""), std::string::npos) << Line; // the output written
+            EXPECT_NE(Line.find(bBroken ? "\"status\": \"failed\"" : "\"status\": \"ok\""), std::string::npos) << Line;
+            EXPECT_NE(Line.find("\"seconds\": "), std::string::npos) << Line;
+            if (!bBroken)
+            {
+                EXPECT_NE(Line.find("\"error\": null"), std::string::npos) << Line;
+            }
+            if (bBroken)
+            {
+                // The reason is the one line's, after "pixmill: <input>: ".
+                const std::string Reason =
+                    SplitLines(Result.Stderr)
+                        .at(0)
+                        .substr(SplitLines(Result.Stderr).at(0).find(": ", std::string("pixmill: ").size()) + 2);
+                EXPECT_NE(Line.find("\"error\": \"" + Reason + "\""), std::string::npos) << Line << "\n" << Reason;
+            }
+        }
+        EXPECT_EQ(NumFailed, 1);
+    }
 }
 
 TEST_F(ToolBatchJobsTest, RefusesAJobCountItCannotTake)

@@ -2,6 +2,7 @@
 // the pool that the inputs in flight need to finish.
 #include "BatchJobs.h"
 
+#include "BatchReport.h"
 #include "LibraryLog.h"
 #include "MemoryBudget.h"
 #include "Progress.h"
@@ -38,53 +39,9 @@ void ReleaseThisInput()
     GHeldByThisInput = 0;
     GBatchMemory.Released.notify_all();
 }
-} // namespace
 
-bool ParseBatchJobs(const char* Command, const FParsedArguments& Arguments, int& OutJobs)
-{
-    OutJobs = 1;
-    if (!Arguments.Has("-j"))
-    {
-        return true;
-    }
-    uint32_t Jobs = 0;
-    if (!ParseNumber(Arguments.Get("-j"), 256, Jobs) || Jobs == 0)
-    {
-        ReportProblem(Command, "invalid job count '" + Arguments.Get("-j") + "'; give a number from 1 to 256");
-        return false;
-    }
-    OutJobs = static_cast<int>(Jobs);
-    return true;
-}
-
-void ReserveBatchMemory(uint64_t Bytes)
-{
-    std::unique_lock Lock(GBatchMemory.Mutex);
-    if (!GBatchMemory.bActive || Bytes <= GHeldByThisInput)
-    {
-        return;
-    }
-    const uint64_t More = Bytes - GHeldByThisInput;
-    if (GHeldByThisInput == 0)
-    {
-        // Only an input that holds nothing waits: two holders waiting for each other would never
-        // finish.
-        const auto Fits = [&] {
-            return GBatchMemory.Reserved == 0 || GBatchMemory.Reserved + More <= GBatchMemory.Budget;
-        };
-        if (!Fits() && IsVerbose())
-        {
-            ReportNote("batch", "an input waits for " + Companion::FormatMemorySize(More) +
-                                    " of the budget, which the inputs in flight hold");
-        }
-        GBatchMemory.Released.wait(Lock, Fits);
-    }
-    GBatchMemory.Reserved += More;
-    GHeldByThisInput = Bytes;
-}
-
-EExitCode MakeOutputsInParallel(const std::vector<FInputOutput>& Pairs, const char* Verb, int NumJobs,
-                                const std::function<bool(const FInputOutput& Pair)>& Make)
+EExitCode RunLanes(const std::vector<FInputOutput>& Pairs, const char* Verb, int NumJobs,
+                   const std::function<bool(const FInputOutput& Pair)>& Make)
 {
     const int NumLanes = std::min<int>(NumJobs, static_cast<int>(Pairs.size()));
     if (NumLanes <= 1)
@@ -131,5 +88,68 @@ EExitCode MakeOutputsInParallel(const std::vector<FInputOutput>& Pairs, const ch
     }
     Companion::SetCaptureLibraryLog(bCapture);
     return NumFailed.load() > 0 ? EExitCode::InputProblem : EExitCode::Success;
+}
+} // namespace
+
+bool ParseBatchOptions(const char* Command, const FParsedArguments& Arguments, FBatchOptions& OutOptions)
+{
+    OutOptions = FBatchOptions();
+    OutOptions.ReportPath = Arguments.Get("--report");
+    if (Arguments.Has("--report") && OutOptions.ReportPath.empty())
+    {
+        ReportProblem(Command, "--report needs a file name");
+        return false;
+    }
+    if (!Arguments.Has("-j"))
+    {
+        return true;
+    }
+    uint32_t Jobs = 0;
+    if (!ParseNumber(Arguments.Get("-j"), 256, Jobs) || Jobs == 0)
+    {
+        ReportProblem(Command, "invalid job count '" + Arguments.Get("-j") + "'; give a number from 1 to 256");
+        return false;
+    }
+    OutOptions.NumJobs = static_cast<int>(Jobs);
+    return true;
+}
+
+void ReserveBatchMemory(uint64_t Bytes)
+{
+    std::unique_lock Lock(GBatchMemory.Mutex);
+    if (!GBatchMemory.bActive || Bytes <= GHeldByThisInput)
+    {
+        return;
+    }
+    const uint64_t More = Bytes - GHeldByThisInput;
+    if (GHeldByThisInput == 0)
+    {
+        // Only an input that holds nothing waits: two holders waiting for each other would never
+        // finish.
+        const auto Fits = [&] {
+            return GBatchMemory.Reserved == 0 || GBatchMemory.Reserved + More <= GBatchMemory.Budget;
+        };
+        if (!Fits() && IsVerbose())
+        {
+            ReportNote("batch", "an input waits for " + Companion::FormatMemorySize(More) +
+                                    " of the budget, which the inputs in flight hold");
+        }
+        GBatchMemory.Released.wait(Lock, Fits);
+    }
+    GBatchMemory.Reserved += More;
+    GHeldByThisInput = Bytes;
+}
+
+EExitCode MakeOutputsInParallel(const std::vector<FInputOutput>& Pairs, const char* Verb, const FBatchOptions& Options,
+                                const std::function<bool(const FInputOutput& Pair)>& Make)
+{
+    if (Options.ReportPath.empty())
+    {
+        return RunLanes(Pairs, Verb, Options.NumJobs, Make);
+    }
+    FBatchReport Report;
+    const EExitCode Result =
+        RunLanes(Pairs, Verb, Options.NumJobs, [&](const FInputOutput& Pair) { return Report.Time(Pair, Make); });
+    return Report.Write(Options.ReportPath) ? Result : EExitCode::InputProblem;
 }
 } // namespace Pixmill::Tool

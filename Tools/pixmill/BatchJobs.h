@@ -9,16 +9,28 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace Pixmill::Tool
 {
-// -j N: 1 (the default) to 256 inputs in flight. Reports and returns false for another value.
-bool ParseBatchJobs(const char* Command, const FParsedArguments& Arguments, int& OutJobs);
+struct FBatchOptions
+{
+    // -j N: 1 (the default) to 256 inputs in flight.
+    int NumJobs = 1;
+    // --report FILE: one JSON object a line per input, in the order the inputs finish:
+    // {"input": ..., "output": ..., "status": "ok" or "failed", "seconds": ..., "error": ...}
+    // ("error" the problem's reason, null on success). Empty: no report.
+    std::string ReportPath;
+};
+
+// -j and --report. Reports and returns false for a value it cannot take.
+bool ParseBatchOptions(const char* Command, const FParsedArguments& Arguments, FBatchOptions& OutOptions);
 
 // Make for every pair, NumJobs at a time (one at a time, in order, for 1), with one progress
-// line; the worse outcome of all. While lanes run, the library's log lines are not captured, so
-// messages carry the companion's words alone.
-EExitCode MakeOutputsInParallel(const std::vector<FInputOutput>& Pairs, const char* Verb, int NumJobs,
+// line, and the report when asked; the worse outcome of all (a report that cannot be written is
+// a problem too). While lanes run, the library's log lines are not captured, so messages carry
+// the companion's words alone.
+EExitCode MakeOutputsInParallel(const std::vector<FInputOutput>& Pairs, const char* Verb, const FBatchOptions& Options,
                                 const std::function<bool(const FInputOutput& Pair)>& Make);
 
 // Called with an input's estimate once it is judged within the budget: while lanes run, waits

@@ -3,6 +3,7 @@
 #include "Commands.h"
 
 #include "BatchJobs.h"
+#include "BatchReport.h"
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
 #include "ImageOperationOptions.h"
@@ -26,6 +27,7 @@ constexpr FOptionSpec GOptions[] = {
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
     {"-j", "N", "with several inputs: convert N at once, sharing the threads and --max-memory (default 1)"},
+    {"--report", "FILE", "write one JSON line per input: input, output, status, seconds, error"},
     {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
@@ -65,6 +67,7 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
+    NoteReportedOutput(Output);
     if (Mips.bWanted || ChangesTheSize(Mips, Input.Shape))
     {
         return WriteTextureWithMips(Input, Output, Container, Options, Mips, Operations);
@@ -90,12 +93,12 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     {
         return EExitCode::InputProblem;
     }
-    int NumJobs = 1;
-    if (!ParseBatchJobs("convert", Arguments, NumJobs))
+    FBatchOptions Batch;
+    if (!ParseBatchOptions("convert", Arguments, Batch))
     {
         return EExitCode::InputProblem;
     }
-    return MakeOutputsInParallel(Pairs, "converting", NumJobs, [&](const FInputOutput& Pair) {
+    return MakeOutputsInParallel(Pairs, "converting", Batch, [&](const FInputOutput& Pair) {
         return ConvertOne(Pair, Options, Mips, Operations, Arguments);
     });
 }
@@ -111,7 +114,7 @@ const FCommand& ConvertCommand()
         "       [--invert-y] [--reconstruct-z] [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] "
         "[--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
-        "       pixmill convert IN... --output-dir DIR [-j N] [--to CONTAINER] [...]",
+        "       pixmill convert IN... --output-dir DIR [-j N] [--report FILE] [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
         "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
         "format that holds its pixels, converts them to the raw format and gamma space asked for,\n"
