@@ -61,7 +61,8 @@ struct FPeakCase
 };
 
 // Shapes chosen so that each part of an estimate matters: a two-pass conversion's float
-// temporary, a mip chain, a resize's float result, the minimum and maximum's float image.
+// temporary, a mip chain, a resize's float result, statistics that hold no float image of the
+// input's size.
 const FPeakCase GPeakCases[] = {
     {"ConvertTwoPass", BGRA8SRGB, 2048, 1, 4, {"convert", "OUT", "--format", "RGBA16F"}},
     {"ConvertMipChain", RGBA32F, 1024, 11, 16, {"convert", "OUT", "--format", "BGRA8"}},

@@ -36,14 +36,13 @@ float Channel(const FLinearColor& Color, int Index)
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
-// Input, the copy of mip 0 that needs fixing, and the minimum and maximum's linear float image.
+// Input and the copy of mip 0 that needs fixing. The minimum and maximum convert to linear floats
+// a band at a time (a few hundred kilobytes a job), the average a row at a time: too little to
+// count beside the image.
 bool EstimateStats(const FTexture& In, FStatus& Status)
 {
-    FTextureWork Work;
-    Work.Format = ERawImageFormat::RGBA32F;
-    Work.bWhole = true;
     FMemoryEstimate Estimate;
-    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, Work)), Status);
+    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, FTextureWork{})), Status);
 }
 
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
