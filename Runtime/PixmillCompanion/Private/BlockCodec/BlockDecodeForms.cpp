@@ -18,6 +18,7 @@ constexpr FForms GForms[] = {
     {StridedBlockDecode::BC3, StridedBlockDecode::Avx2::BC3},
     {StridedBlockDecode::BC4Unorm, StridedBlockDecode::Avx2::BC4Unorm},
     {StridedBlockDecode::BC5Unorm, StridedBlockDecode::Avx2::BC5Unorm},
+    {StridedBlockDecode::BC7, StridedBlockDecode::Avx2::BC7},
 };
 #endif
 } // namespace
