@@ -1,0 +1,30 @@
+// The BPTC encoders' entry points inside the companion, with what only tests ask of them: the error
+// the search predicted for the block it wrote, and a search restricted to one mode or partition.
+#pragma once
+
+#include "BlockEncodeTemp.h"
+#include "CoreTypes.h"
+#include "Pixmill.h"
+
+namespace Pixmill::Companion::Bptc
+{
+// A BC7 search restricted to one mode, partition, rotation or index selection (-1: any). A
+// restriction no block of that mode can meet (a partition of mode 6) leaves the search free.
+struct FUnormRestriction
+{
+    int32 Mode = -1;
+    int32 Partition = -1;
+    int32 Rotation = -1;
+    int32 IndexSelection = -1;
+};
+
+// The BC7 search (BlockEncode.h states it). Returns the error it predicts for the block written: the
+// sum over texels in TexelMask of W_c (decoded_c - source_c)^2 over R, G, B, A, with the integer
+// weights W_c of GetUnormErrorWeights.
+uint32 EncodeUnormBlock(const FColor* Texels, const FBlockEncodeOptions& Options, uint32 TexelMask,
+                        const FUnormRestriction& Restriction, uint8* OutBlock);
+
+// The integer weights (R, G, B, A) of the BC7 error for these options: each channel weight scaled so
+// that the largest of R, G, B and alpha's 1.0 becomes 256.
+void GetUnormErrorWeights(const FBlockEncodeOptions& Options, uint32 OutWeights[4]);
+} // namespace Pixmill::Companion::Bptc
