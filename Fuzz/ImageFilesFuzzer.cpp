@@ -1,7 +1,8 @@
 // libFuzzer entry for the image-file readers of the companion: the first byte picks the container
 // (so that one target and one corpus reach every reader), the rest is the file. Checks that the
-// header-only and the full read agree, that an accepted image is well formed, and that what a
-// lossless writer makes of it reads back to the same bytes.
+// header-only and the full read agree, that an accepted image is well formed and fully written
+// (two reads, with fresh memory filled differently, give the same bytes), and that what a lossless
+// writer makes of it reads back to the same bytes.
 #include "HostTesting.h"
 #include "ImageFiles.h"
 
@@ -33,7 +34,10 @@ void Run(EImageContainer Container, std::span<const uint8> Bytes)
     std::string Error;
     const bool bHeader = ReadImageInfo(Bytes, Container, Info, Error);
     FReadImageResult Result;
-    if (!ReadImage(Bytes, Container, Options, Result, Error))
+    Orv::Testing::SetFreshMemoryFill(0xA5);
+    const bool bRead = ReadImage(Bytes, Container, Options, Result, Error);
+    Orv::Testing::SetFreshMemoryFill(-1);
+    if (!bRead)
     {
         if (Error.empty())
         {
@@ -42,6 +46,17 @@ void Run(EImageContainer Container, std::span<const uint8> Bytes)
         return;
     }
     const FImage& Image = Result.Image;
+    // A byte the reader did not write holds the fill, which differs between the two reads.
+    FReadImageResult Twice;
+    std::string TwiceError;
+    Orv::Testing::SetFreshMemoryFill(0x5A);
+    const bool bReadTwice = ReadImage(Bytes, Container, Options, Twice, TwiceError);
+    Orv::Testing::SetFreshMemoryFill(-1);
+    if (!bReadTwice || Twice.Image.RawData.Num() != Image.RawData.Num() ||
+        std::memcmp(Twice.Image.RawData.GetData(), Image.RawData.GetData(), size_t(Image.RawData.Num())) != 0)
+    {
+        Broken("two reads of one file differ: the image holds bytes the reader did not write", Container);
+    }
     if (!bHeader || Info.SizeX != Image.SizeX || Info.SizeY != Image.SizeY || Info.Format != Image.Format)
     {
         Broken("the header-only read disagrees with the full read", Container);

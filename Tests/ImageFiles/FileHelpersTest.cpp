@@ -150,7 +150,7 @@ const FLossRow GLosses[] = {
     {EImageContainer::EXR, ERawImageFormat::RGBA16, EGammaSpace::Linear,
      "EXR holds half and float channels only (written as 32-bit float)"},
     {EImageContainer::BMP, ERawImageFormat::BGRA8, EGammaSpace::sRGB, "BMP files cannot be written"},
-    {EImageContainer::PNG, ERawImageFormat::BGRA8, EGammaSpace::Pow22, ""},
+    {EImageContainer::PNG, ERawImageFormat::BGRA8, EGammaSpace::Pow22, "PNG records no Pow22 values (written as sRGB)"},
     {EImageContainer::DDS, ERawImageFormat::R16F, EGammaSpace::Linear, ""},
 };
 

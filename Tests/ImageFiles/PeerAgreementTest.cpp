@@ -39,7 +39,6 @@ constexpr auto G16 = ERawImageFormat::G16;
 constexpr auto R32F = ERawImageFormat::R32F;
 constexpr auto Linear = EGammaSpace::Linear;
 constexpr auto sRGB = EGammaSpace::sRGB;
-constexpr auto Pow22 = EGammaSpace::Pow22;
 // ImageMagick reads EXR with its 16-bit integer build (Debian's floating-point build has no EXR
 // support): our values are compared clamped to 0..1 and rounded to sixteen bits.
 // It reads float channels through its half-float interface, hence up to half a half step, 2^-12.
@@ -88,7 +87,8 @@ const FPeerRow GPeerRows[] = {
     {"png-rgb8.png", BGRA8, sRGB, 0, 0, 0},
     {"png-rgb8-interlaced.png", BGRA8, sRGB, 0, 0, 0},
     {"png-rgba8.png", BGRA8, sRGB, 0, 0, 0},
-    {"png-rgba8-gama22.png", BGRA8, Pow22, 0, 0, 0},
+    // ImageMagick's gAMA 45455 beside sRGB's cHRM, what sRGB writers store for older readers.
+    {"png-rgba8-gama22.png", BGRA8, sRGB, 0, 0, 0},
     // Pillow holds 16-bit colour as 8 bits, so it is not asked.
     {"png-grey16.png", G16, Linear, 0, 0, 0},
     {"png-greyalpha16.png", RGBA16, Linear, GNotRead, 0, 0},

@@ -110,13 +110,14 @@ const FColourRow GColourRows[] = {
      EFileTransfer::sRGB,
      true,
      nullptr},
-    {"Png8Gamma22",
+    // ImageMagick's gAMA 45455 with sRGB's cHRM and no sRGB chunk: sRGB, the codes kept.
+    {"Png8Gamma45455",
      "png-rgba8-gama22.png",
      nullptr,
      {},
      ERawImageFormat::BGRA8,
-     EGammaSpace::Pow22,
-     EFileTransfer::Pow22,
+     EGammaSpace::sRGB,
+     EFileTransfer::sRGB,
      true,
      nullptr},
     {"Png8Linear", "png-grey8.png", "gAMA", BigEndian32(100000), ERawImageFormat::G8, EGammaSpace::Linear,
@@ -144,8 +145,8 @@ const FColourRow GColourRows[] = {
      EFileTransfer::sRGB,
      false,
      "16-bit values with the sRGB curve"},
-    {"Png16Gamma22", "png-grey16.png", "gAMA", BigEndian32(45455), ERawImageFormat::RGBA32F, EGammaSpace::Linear,
-     EFileTransfer::Pow22, false, "16-bit values with a 2.2 power curve"},
+    {"Png16Gamma45455", "png-grey16.png", "gAMA", BigEndian32(45455), ERawImageFormat::RGBA32F, EGammaSpace::Linear,
+     EFileTransfer::sRGB, false, "16-bit values with the sRGB curve"},
     // An ICC profile outranks gAMA; it is not applied.
     {"Png8Icc", "png-rgb8.png", "iCCP", IccpChunk(), ERawImageFormat::BGRA8, EGammaSpace::sRGB, EFileTransfer::sRGB,
      true, "the embedded ICC profile \"Prof\" is not applied"},
@@ -214,6 +215,43 @@ TEST_P(ColourEncodingTest, FormatGammaAndNote)
 
 INSTANTIATE_TEST_SUITE_P(Files, ColourEncodingTest, ::testing::ValuesIn(GColourRows),
                          [](const ::testing::TestParamInfo<FColourRow>& Info) { return Info.param.Name; });
+
+// A gAMA of 1/2.2 as sRGB writers round it (45454 to 45456), with or without cHRM, is read as
+// sRGB and says why; one step further is another power and keeps its curve.
+TEST(PngGamaTest, SrgbWritersValuesReadAsSrgb)
+{
+    struct
+    {
+        uint32_t Gama;
+        bool bSrgb;
+    } const Rows[] = {{45453, false}, {45454, true}, {45455, true}, {45456, true}, {45457, false}};
+    for (const auto& Row : Rows)
+    {
+        SCOPED_TRACE(Row.Gama);
+        const FReadImageResult Result = ReadOk(WithChunk(Fixture("png-rgb8.png"), "gAMA", BigEndian32(Row.Gama)));
+        EXPECT_EQ(RawFormatName(Result.Image.Format), Row.bSrgb ? "BGRA8" : "RGBA32F");
+        EXPECT_EQ(int(Result.Info.Transfer), int(Row.bSrgb ? EFileTransfer::sRGB : EFileTransfer::Power));
+        EXPECT_EQ(Result.Info.bExact, Row.bSrgb);
+        if (Row.bSrgb)
+        {
+            EXPECT_EQ(GammaSpaceName(Result.Image.GammaSpace), "sRGB");
+            EXPECT_EQ(Result.Info.TransferNote, "the file's gAMA 0." + std::to_string(Row.Gama) +
+                                                    " is what writers store for sRGB images: read as sRGB, not as "
+                                                    "a 2.2 power curve");
+        }
+        else
+        {
+            EXPECT_EQ(Result.Info.TransferNote, "");
+        }
+    }
+    // ImageMagick's file: gAMA 45455 and sRGB's cHRM.
+    FImageFileInfo Info;
+    std::string Error;
+    ASSERT_TRUE(ReadImageInfo(Fixture("png-rgba8-gama22.png"), EImageContainer::Unknown, Info, Error)) << Error;
+    EXPECT_TRUE(Info.bHasChromaticities);
+    EXPECT_EQ(int(Info.Transfer), int(EFileTransfer::sRGB));
+    EXPECT_EQ(Info.TransferNote.rfind("the file's gAMA 0.45455 is", 0), 0u) << Info.TransferNote;
+}
 
 // Values worked out by Python's pow in double precision, rounded to binary32.
 TEST(ColourDecodeTest, PowerCurveAndSixteenBitEnds)

@@ -63,11 +63,9 @@ struct FRoundTripRow
 const FRoundTripRow GRoundTrips[] = {
     {"PngG8sRGB", EImageContainer::PNG, ERawImageFormat::G8, EGammaSpace::sRGB, false},
     {"PngG8Linear", EImageContainer::PNG, ERawImageFormat::G8, EGammaSpace::Linear, false},
-    {"PngG8Pow22", EImageContainer::PNG, ERawImageFormat::G8, EGammaSpace::Pow22, false},
     {"PngBgra8sRGB", EImageContainer::PNG, ERawImageFormat::BGRA8, EGammaSpace::sRGB, false},
     {"PngBgra8Opaque", EImageContainer::PNG, ERawImageFormat::BGRA8, EGammaSpace::sRGB, true},
     {"PngBgra8Linear", EImageContainer::PNG, ERawImageFormat::BGRA8, EGammaSpace::Linear, false},
-    {"PngBgra8Pow22", EImageContainer::PNG, ERawImageFormat::BGRA8, EGammaSpace::Pow22, false},
     {"PngG16", EImageContainer::PNG, ERawImageFormat::G16, EGammaSpace::Linear, false},
     {"PngRgba16", EImageContainer::PNG, ERawImageFormat::RGBA16, EGammaSpace::Linear, false},
     {"PngRgba16Opaque", EImageContainer::PNG, ERawImageFormat::RGBA16, EGammaSpace::Linear, true},
@@ -142,6 +140,31 @@ TEST_P(RoundTripTest, SameBytesFormatAndGamma)
 
 INSTANTIATE_TEST_SUITE_P(Containers, RoundTripTest, ::testing::ValuesIn(GRoundTrips),
                          [](const ::testing::TestParamInfo<FRoundTripRow>& Info) { return Info.param.Name; });
+
+// PNG's gAMA for a 2.2 power is what sRGB writers store, and reads back as sRGB: a Pow22 image is
+// written as its sRGB encode (the library's exact conversion), labelled with the sRGB chunk.
+TEST(PngPow22Test, WrittenAsItsSrgbEncode)
+{
+    for (const ERawImageFormat::Type Format : {ERawImageFormat::G8, ERawImageFormat::BGRA8})
+    {
+        SCOPED_TRACE(RawFormatName(Format));
+        const FImage Image = MakePattern(7, 5, Format, EGammaSpace::Pow22);
+        FImage Expected;
+        Image.CopyTo(Expected, Format, EGammaSpace::sRGB);
+        std::vector<uint8> Bytes;
+        std::string Error;
+        ASSERT_TRUE(WriteImage(Image, EImageContainer::PNG, FImageWriteOptions(), Bytes, Error)) << Error;
+        FReadImageResult Result;
+        ASSERT_TRUE(ReadImage(Bytes, EImageContainer::PNG, FImageReadOptions(), Result, Error)) << Error;
+        EXPECT_EQ(GammaSpaceName(Result.Image.GammaSpace), "sRGB");
+        EXPECT_EQ(int(Result.Info.Transfer), int(EFileTransfer::sRGB));
+        EXPECT_EQ(Result.Info.TransferNote, "");
+        ASSERT_EQ(Result.Image.RawData.Num(), Expected.RawData.Num());
+        EXPECT_EQ(std::memcmp(Result.Image.RawData.GetData(), Expected.RawData.GetData(),
+                              static_cast<size_t>(Expected.RawData.Num())),
+                  0);
+    }
+}
 } // namespace
 
 namespace

@@ -29,6 +29,24 @@ void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /
     std::lock_guard Lock(Captured.Mutex);
     Captured.Messages.emplace_back(Message);
 }
+
+// Outside a capture the library's warnings are its own reasoning about a call the tool made on
+// purpose (a Pow22 destination, say); what a user must know the tool says in its own one-line
+// form. Errors still reach standard error, as the default sink writes them.
+void KeepLibraryErrors(void* /*Context*/, const char* CategoryName, ELogVerbosity Verbosity, const char* Message)
+{
+    if (Verbosity <= ELogVerbosity::Error)
+    {
+        EraseProgressLine();
+        std::fprintf(stderr, "%s: Error: %s\n", CategoryName, Message);
+    }
+}
+
+// The sink between captures: everything with --verbose, errors alone otherwise.
+void InstallResidentLogSink()
+{
+    Orv::Logging::SetLogSink(GVerbose ? nullptr : &KeepLibraryErrors, nullptr);
+}
 } // namespace
 
 EExitCode Worse(EExitCode A, EExitCode B)
@@ -80,6 +98,7 @@ EExitCode ReportUsage(std::string_view Command, std::string_view Reason)
 void SetVerbose(bool bVerbose)
 {
     GVerbose = bVerbose;
+    InstallResidentLogSink();
 }
 
 bool IsVerbose()
@@ -120,7 +139,7 @@ std::vector<std::string> FLibraryLogCapture::Finish()
         return {};
     }
     bFinished = true;
-    Orv::Logging::SetLogSink(nullptr, nullptr);
+    InstallResidentLogSink();
     std::lock_guard Lock(Captured->Mutex);
     return std::move(Captured->Messages);
 }

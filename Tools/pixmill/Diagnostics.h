@@ -32,7 +32,8 @@ EExitCode ReportUsage(std::string_view Command, std::string_view Reason);
 // The library writes its log lines to standard error. While a capture is active a log sink keeps
 // them instead, so that a failure can be reported as one line that carries the library's reason,
 // and a success stays quiet. Fatal lines, failed checks and sanitizer reports still reach standard
-// error. With verbose output (SetVerbose) nothing is captured. One capture at a time.
+// error. With verbose output (SetVerbose) nothing is captured. Between captures, without verbose
+// output, only the library's errors reach standard error. One capture at a time.
 struct FCapturedMessages;
 
 class FLibraryLogCapture

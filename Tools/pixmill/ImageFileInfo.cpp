@@ -25,8 +25,6 @@ std::string DescribeTransfer(const Companion::FImageFileInfo& Info)
         return "unstated (the container's default applies)";
     case Companion::EFileTransfer::sRGB:
         return "sRGB";
-    case Companion::EFileTransfer::Pow22:
-        return "power 2.2";
     case Companion::EFileTransfer::Linear:
         return "linear";
     case Companion::EFileTransfer::Power:
@@ -49,7 +47,8 @@ std::string FormatText(const std::string& Path, const Companion::FImageFileInfo&
     Text +=
         "  Size:        " + DescribeSize(static_cast<uint32>(Info.SizeX), static_cast<uint32>(Info.SizeY), 1) + "\n";
     Text += "  Stored as:   " + Info.Layout + "\n";
-    Text += "  Encoding:    " + DescribeTransfer(Info) + "\n";
+    Text += "  Encoding:    " + DescribeTransfer(Info) +
+            (Info.TransferNote.empty() ? std::string() : " (" + Info.TransferNote + ")") + "\n";
     if (Info.bHasChromaticities)
     {
         const Companion::FChromaticities& C = Info.Chromaticities;
@@ -81,6 +80,10 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const Companion::FIma
     Json.Key("float").Bool(Info.bFloat);
     Json.Key("layout").String(Info.Layout);
     Json.Key("encoding").String(DescribeTransfer(Info));
+    if (!Info.TransferNote.empty())
+    {
+        Json.Key("encodingNote").String(Info.TransferNote);
+    }
     if (Info.bHasChromaticities)
     {
         const Companion::FChromaticities& C = Info.Chromaticities;

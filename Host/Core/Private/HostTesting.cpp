@@ -12,6 +12,7 @@ namespace Orv::Testing::Private
 std::atomic<bool> GRecorderActive{false};
 std::atomic<int32> GWorkerCountOverride{-1};
 std::atomic<bool> GThreadingEnabled{true};
+std::atomic<int32> GFreshMemoryFill{-1};
 } // namespace Orv::Testing::Private
 
 struct Orv::Testing::FHostRecorder::FState
@@ -125,6 +126,11 @@ void FHostRecorder::Reset()
 void SetWorkerCountOverride(int32 Count)
 {
     Private::GWorkerCountOverride.store(Count < 0 ? -1 : Count);
+}
+
+void SetFreshMemoryFill(int32 Byte)
+{
+    Private::GFreshMemoryFill.store(Byte < 0 ? -1 : Byte & 0xFF);
 }
 
 void SetThreadingEnabled(bool bEnabled)

@@ -29,4 +29,6 @@ struct FHostInternalScope
 // The worker-count override (negative: none) and the threading switch.
 extern std::atomic<int32> GWorkerCountOverride;
 extern std::atomic<bool> GThreadingEnabled;
+// The byte fresh blocks are filled with, or negative for none.
+extern std::atomic<int32> GFreshMemoryFill;
 } // namespace Orv::Testing::Private

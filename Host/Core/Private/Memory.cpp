@@ -31,6 +31,16 @@ constexpr uint32 HugePageSize = 2u << 20;
                  static_cast<unsigned long long>(Size), Alignment);
     std::abort();
 }
+
+void* FillFresh(void* Block, uint64 Size)
+{
+    const int32 Fill = Orv::Testing::Private::GFreshMemoryFill.load(std::memory_order_relaxed);
+    if (Fill >= 0)
+    {
+        std::memset(Block, Fill, static_cast<size_t>(Size));
+    }
+    return Block;
+}
 } // namespace
 
 void* FMemory::Malloc(uint64 Size, uint32 Alignment)
@@ -53,7 +63,7 @@ void* FMemory::Malloc(uint64 Size, uint32 Alignment)
     {
         if (void* const Retained = Orv::Core::Private::TakeRetainedBlock(static_cast<size_t>(Size), EffectiveAlignment))
         {
-            return Retained;
+            return FillFresh(Retained, Size);
         }
     }
     void* Block = nullptr;
@@ -69,7 +79,7 @@ void* FMemory::Malloc(uint64 Size, uint32 Alignment)
         (void)madvise(Block, static_cast<size_t>(Size), MADV_HUGEPAGE);
     }
 #endif
-    return Block;
+    return FillFresh(Block, Size);
 }
 
 void FMemory::Free(void* Block)

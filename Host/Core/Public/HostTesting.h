@@ -75,6 +75,11 @@ ORV_CORE_API bool SetSimdForm(Orv::Core::ESimdForm Form);
 // The widest supported form again.
 ORV_CORE_API void ResetSimdForm();
 
+// From now on every block FMemory hands out (Malloc, Realloc's new block) is filled with Byte
+// before it is returned, or left as it comes for a negative Byte; so that a test that fills with
+// two different bytes sees any byte that a reader returns without having written it.
+ORV_CORE_API void SetFreshMemoryFill(int32 Byte);
+
 // False when no category has that name.
 ORV_CORE_API bool SetLogVerbosity(const char* CategoryName, int32 Verbosity);
 } // namespace Orv::Testing

@@ -11,8 +11,9 @@
 //        16-bit grey, linear or unlabelled     G16, Linear
 //        16-bit with alpha, tRNS or colour,    RGBA16, Linear
 //          linear or unlabelled
-//        16-bit labelled sRGB, gamma 1/2.2 or  RGBA32F, Linear, decoded with the file's curve
-//          another power                         (no 16-bit raw format carries a gamma; noted)
+//        16-bit labelled sRGB (or gamma 1/2.2)  RGBA32F, Linear, decoded with the sRGB curve
+//          or another power                      or the file's power (no 16-bit raw format
+//                                                carries a gamma; noted)
 //        8-bit labelled with a power other     RGBA32F, Linear, decoded with that power (noted)
 //          than 1/2.2 or 1
 //   JPEG grey                                  G8, sRGB
@@ -32,7 +33,8 @@
 //        format (DDSMipImages.h)
 //
 // A missing alpha channel reads as opaque. The encoding a file states wins over the default:
-// PNG's sRGB chunk, then an ICC profile (taken as sRGB, noted), then gAMA (45454 to 45456: Pow22,
+// PNG's sRGB chunk, then an ICC profile (taken as sRGB, noted), then gAMA (45454 to 45456, the
+// value sRGB writers store for older readers: sRGB, said in FImageFileInfo::TransferNote;
 // 100000: Linear). cHRM and EXR chromaticities are reported in the file information and noted when
 // they are not sRGB's; pixels are never converted between primaries. Narrow fields (TGA's and
 // BMP's 5- and 6-bit channels, PNG's 1- to 4-bit grey) widen by repeating their bits.
@@ -77,7 +79,6 @@ enum class EFileTransfer : uint8
 {
     Unstated, // the file says nothing; the container's default applies
     sRGB,
-    Pow22, // a power of 2.2 (PNG gAMA 45455)
     Linear,
     Power, // another power: FImageFileInfo::DecodingExponent
 };
@@ -101,6 +102,7 @@ struct FImageFileInfo
     std::string Layout;       // "8-bit RGBA", "16-bit grey", "palette 4-bit", "RGBE", "half RGBA", ...
     EFileTransfer Transfer = EFileTransfer::Unstated;
     double DecodingExponent = 1.0; // value = stored ^ DecodingExponent, when Transfer is Power
+    std::string TransferNote;      // why Transfer differs from what the file literally states, if it does
     bool bHasChromaticities = false;
     FChromaticities Chromaticities;
     std::string IccProfileName;                              // set when the file embeds an ICC profile
@@ -158,8 +160,9 @@ struct FImageWriteOptions
 // The raw format and gamma space WriteImage stores an image of Format and Gamma in, for
 // Container; WriteImage converts into it first when it differs. False when the container cannot
 // be written (BMP, Unknown).
-//   PNG  G8, BGRA8 in their gamma (sRGB chunk; gAMA 45455 for Pow22, 100000 for Linear), as grey,
-//        RGB (every alpha 255) or RGBA; G16, RGBA16 as 16-bit with gAMA 100000; others RGBA16
+//   PNG  G8, BGRA8 in their gamma (sRGB chunk; gAMA 100000 for Linear; Pow22 encoded as sRGB),
+//        as grey, RGB (every alpha 255) or RGBA; G16, RGBA16 as 16-bit with gAMA 100000; others
+//        RGBA16
 //   JPEG G8 as grey, others BGRA8 (alpha dropped), quality FImageWriteOptions::JpegQuality, 4:4:4
 //   TGA  G8 as 8-bit grey, others BGRA8 as 24 or 32 bits, uncompressed, top-left origin; sRGB
 //   HDR  BGRE8, run-length encoded where the width allows (8 to 32767); flat otherwise, where a

@@ -11,27 +11,12 @@ using namespace Pixmill::Private::DDS;
 
 // Largest pixel count of level 0 over all array elements.
 constexpr float MaxPixelCount = 1099511627776.0f; // 2^40
-
-// Level Level's record: its size in pixels and its tightly packed strides.
-FDDSMip DescribeMip(const FDDSFile& File, const FDXGIFormatLayout& Layout, uint32 Level)
-{
-    FDDSMip Mip;
-    Mip.Width = File.Width >> Level > 1 ? File.Width >> Level : 1;
-    Mip.Height = File.Height >> Level > 1 ? File.Height >> Level : 1;
-    Mip.Depth = File.Depth >> Level > 1 ? File.Depth >> Level : 1;
-    const uint32 BlocksX = (Mip.Width + Layout.BlockWidth - 1) / Layout.BlockWidth;
-    const uint32 BlocksY = (Mip.Height + Layout.BlockHeight - 1) / Layout.BlockHeight;
-    Mip.RowStride = static_cast<int64>(Layout.BytesPerBlock) * BlocksX;
-    Mip.SliceStride = Mip.RowStride * BlocksY;
-    Mip.DataSize = Mip.SliceStride * Mip.Depth;
-    return Mip;
-}
 } // namespace
 
 int64 Pixmill::Private::DDS::ComputeAllMipsSize(const FDDSFile& File)
 {
-    const FDXGIFormatLayout* Layout = FindFormatLayout(File.DXGIFormat);
-    if (Layout == nullptr)
+    const FDXGIFormatFacts* Format = FindDXGIFormat(File.DXGIFormat);
+    if (Format == nullptr)
     {
         return 0;
     }
@@ -40,7 +25,7 @@ int64 Pixmill::Private::DDS::ComputeAllMipsSize(const FDDSFile& File)
     int64 ElementSize = 0;
     for (uint32 Level = 0; Level < File.MipCount; ++Level)
     {
-        ElementSize += DescribeMip(File, *Layout, Level).DataSize;
+        ElementSize += DescribeMip(*Format, File.Width, File.Height, File.Depth, Level).DataSize;
     }
     return ElementSize * static_cast<int64>(File.ArraySize);
 }
@@ -53,8 +38,8 @@ void Pixmill::Private::DDS::LayOutMips(FDDSFile& File, uint32 Flags)
     {
         return;
     }
-    const FDXGIFormatLayout* Layout = FindFormatLayout(File.DXGIFormat);
-    if (Layout == nullptr)
+    const FDXGIFormatFacts* Format = FindDXGIFormat(File.DXGIFormat);
+    if (Format == nullptr || !HasBlockLayout(*Format))
     {
         return;
     }
@@ -66,7 +51,7 @@ void Pixmill::Private::DDS::LayOutMips(FDDSFile& File, uint32 Flags)
         {
             PIXMILL_CHECK_TEXT(Level <= FDDSFile::MAX_MIPS_SUPPORTED, "level <= FDDSFile::MAX_MIPS_SUPPORTED");
             FDDSMip& Mip = File.Mips[static_cast<int32>(Element * File.MipCount + Level)];
-            Mip = DescribeMip(File, *Layout, Level);
+            Mip = DescribeMip(*Format, File.Width, File.Height, File.Depth, Level);
             AllMipsSize += Mip.DataSize;
         }
     }

@@ -1,8 +1,10 @@
 // The on-disk layout of a DDS file: magic, main header, pixel format and extension header, with
-// the bit values the reader looks at and the writer puts in.
+// the bit values the reader looks at and the writer puts in; and the layout of the mips after them.
 #pragma once
 
 #include "CoreTypes.h"
+#include "DDSFile.h"
+#include "DXGIFormatTable.h"
 
 #include <bit>
 
@@ -105,4 +107,25 @@ inline constexpr uint32 DDSCAPS2_VOLUME = 0x200000;
 inline constexpr uint32 DDSResourceDimensionTexture1D = 2;
 inline constexpr uint32 DDSResourceDimensionTexture3D = 4;
 inline constexpr uint32 DDSResourceMiscTextureCube = 0x4;
+
+// Level Level of a Width x Height x Depth texture of Format as it follows the headers: whole blocks,
+// rows of blocks and slices tightly packed; Data left null. Each array element stores its levels
+// largest first, then the next element its own. A format without a block layout has no bytes.
+constexpr FDDSMip DescribeMip(const FDXGIFormatFacts& Format, uint32 Width, uint32 Height, uint32 Depth, uint32 Level)
+{
+    FDDSMip Mip;
+    Mip.Width = Level < 32 && Width >> Level > 1 ? Width >> Level : 1;
+    Mip.Height = Level < 32 && Height >> Level > 1 ? Height >> Level : 1;
+    Mip.Depth = Level < 32 && Depth >> Level > 1 ? Depth >> Level : 1;
+    if (!HasBlockLayout(Format))
+    {
+        return Mip;
+    }
+    const int64 BlocksX = (int64{Mip.Width} + Format.BlockWidth - 1) / Format.BlockWidth;
+    const int64 BlocksY = (int64{Mip.Height} + Format.BlockHeight - 1) / Format.BlockHeight;
+    Mip.RowStride = BlocksX * Format.BytesPerBlock;
+    Mip.SliceStride = Mip.RowStride * BlocksY;
+    Mip.DataSize = Mip.SliceStride * Mip.Depth;
+    return Mip;
+}
 } // namespace Pixmill::Private::DDS

@@ -149,10 +149,11 @@ bool FDDSFile::GetMipImage(const FImageView& ToImage, int32 MipIndex) const
         return false;
     }
 
-    // A code without a row is Invalid and not exact, which an image of format Invalid matches.
-    const FClosestRawFormat* Closest = FindClosestRawFormat(DXGIFormat);
-    const ERawImageFormat::Type RawFormat = Closest != nullptr ? Closest->RawFormat : ERawImageFormat::Invalid;
-    const bool bExact = Closest != nullptr && Closest->bExact;
+    // A code without a closest raw format is Invalid and not exact, which an image of format Invalid
+    // matches.
+    const FDXGIFormatFacts* Facts = FindDXGIFormat(DXGIFormat);
+    const ERawImageFormat::Type RawFormat = Facts != nullptr ? Facts->ClosestRawFormat : ERawImageFormat::Invalid;
+    const bool bExact = Facts != nullptr && Facts->bClosestIsExact;
     if (RawFormat == ToImage.Format)
     {
         if (!bExact)

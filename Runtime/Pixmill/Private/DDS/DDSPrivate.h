@@ -1,5 +1,5 @@
-// What the DDS sources share: the format tables' lookups, the legacy pixel-format tables and the
-// mip layout.
+// What the DDS sources share beyond the format table and the file layout: the legacy pixel-format
+// tables and the mip records.
 #pragma once
 
 #include "DDSFile.h"
@@ -15,33 +15,12 @@ using namespace Orv::DDS;
 // within FDDSFile::MAX_MIPS_SUPPORTED levels.
 inline constexpr uint32 DDSMaxDimension = (1u << 20) - 1;
 
-// Uncompressed formats are 1 x 1 blocks whose bytes per block are the bytes per pixel.
-struct FDXGIFormatLayout
-{
-    EDXGIFormat Format;
-    uint32 BlockWidth;
-    uint32 BlockHeight;
-    uint32 BytesPerBlock;
-};
-
-// The layout row of Format, or null when the container cannot hold it.
-const FDXGIFormatLayout* FindFormatLayout(EDXGIFormat Format);
-
-// Not UNKNOWN and with a layout row: a format a DDS file may have.
+// A format a DDS file may have: a real code with a block layout.
 inline bool IsSupportedFormat(EDXGIFormat Format)
 {
-    return Format != EDXGIFormat::UNKNOWN && FindFormatLayout(Format) != nullptr;
+    const FDXGIFormatFacts* Facts = FindDXGIFormat(Format);
+    return Facts != nullptr && HasBlockLayout(*Facts);
 }
-
-struct FClosestRawFormat
-{
-    EDXGIFormat Format;
-    ERawImageFormat::Type RawFormat;
-    bool bExact; // the mip bytes are, unchanged, an image of RawFormat
-};
-
-// The closest-raw-format row of Format, or null.
-const FClosestRawFormat* FindClosestRawFormat(EDXGIFormat Format);
 
 // The DXGI code a legacy header's pixel format means, or UNKNOWN when no table row matches.
 EDXGIFormat DXGIFormatFromLegacyPixelFormat(const FDDSPixelFormat& PixelFormat);

@@ -2,10 +2,10 @@
 // budget, then block rows (or pixel rows) in parallel jobs on the host's parallel-for.
 #include "DDSDecode.h"
 
+#include "CodecReasons.h"
 #include "DDSDecodeTable.h"
 #include "MemoryBudget.h"
 #include "ParallelFor.h"
-#include "StringConversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,21 +18,6 @@ using Orv::DDS::EDXGIFormat;
 
 // Below this many output bytes one job does it all: splitting costs more than it saves.
 constexpr int64 GMinBytesPerJob = int64{256} << 10;
-
-std::string FormatLabel(EDXGIFormat Format)
-{
-    return Orv::Core::Utf16ToUtf8(Orv::DDS::DXGIFormatGetName(Format)) + " (" +
-           std::to_string(static_cast<uint32>(Format)) + ")";
-}
-
-bool Fail(std::string* OutReason, std::string Reason)
-{
-    if (OutReason != nullptr)
-    {
-        *OutReason = std::move(Reason);
-    }
-    return false;
-}
 
 int32 ChooseNumJobs(int64 NumRows, int64 OutBytes)
 {
@@ -49,6 +34,7 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
     const int64 BlocksX = (Image.SizeX + 3) / 4;
     const int64 BlocksY = (Image.SizeY + 3) / 4;
     const int64 RowBytes = Image.SizeX * BytesPerPixel;
+    const int64 StoredBytes = GetStoredBytes(Row);
     uint8 Texels[16 * 16];
     for (int64 BlockRow = FirstRow; BlockRow < EndRow; ++BlockRow)
     {
@@ -56,9 +42,9 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
         const int64 Y0 = (BlockRow % BlocksY) * 4;
         const int64 NumRows = std::min<int64>(4, Image.SizeY - Y0);
         uint8* SliceStart = static_cast<uint8*>(Image.RawData) + Slice * Image.SizeY * RowBytes;
-        const uint8* Block = Data + BlockRow * BlocksX * Row.StoredBytes;
+        const uint8* Block = Data + BlockRow * BlocksX * StoredBytes;
         uint8* RowStart = SliceStart + Y0 * RowBytes;
-        for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += Row.StoredBytes)
+        for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += StoredBytes)
         {
             const int64 X0 = BlockX * 4;
             if (NumRows == 4 && X0 + 4 <= Image.SizeX)
@@ -81,7 +67,7 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
 void DecodePixelRows(const FDecodeRow& Row, const uint8* Data, const FImageView& Image, int64 FirstRow, int64 EndRow)
 {
     const int64 OutRowBytes = Image.SizeX * ERawImageFormat::GetBytesPerPixel(Image.Format);
-    const int64 InRowBytes = Image.SizeX * Row.StoredBytes;
+    const int64 InRowBytes = Image.SizeX * GetStoredBytes(Row);
     for (int64 PixelRow = FirstRow; PixelRow < EndRow; ++PixelRow)
     {
         Row.Pixels(Data + PixelRow * InRowBytes, static_cast<uint8*>(Image.RawData) + PixelRow * OutRowBytes,
@@ -95,8 +81,8 @@ bool GetDDSDecodeTarget(EDXGIFormat Format, FDDSDecodeTarget& OutTarget, std::st
     const FDecodeRow* Row = FindDecodeRow(Format);
     if (Row == nullptr)
     {
-        return Fail(OutReason, "format " + FormatLabel(Format) + " " + DescribeUndecodedFormat(Format) +
-                                   "; it cannot be decoded into an image");
+        return FailWithReason(OutReason, "format " + DXGIFormatLabel(Format) + " " + DescribeUndecodedFormat(Format) +
+                                             "; it cannot be decoded into an image");
     }
     OutTarget.Format = Row->Target;
     OutTarget.GammaSpace = Row->GammaSpace;
@@ -115,8 +101,8 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
     }
     if (Width < 0 || Height < 0 || Depth < 0)
     {
-        return Fail(OutReason, "negative dimensions " + std::to_string(Width) + "x" + std::to_string(Height) + "x" +
-                                   std::to_string(Depth));
+        return FailWithReason(OutReason, "negative dimensions " + std::to_string(Width) + "x" + std::to_string(Height) +
+                                             "x" + std::to_string(Depth));
     }
     const bool bBlocks = Row->Block != nullptr;
     const int64 NumRows = bBlocks ? (int64{Height} + 3) / 4 * Depth : int64{Height} * Depth;
@@ -125,25 +111,25 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
     int64 OutBytes = 0;
     const int64 OutBytesPerPixel = ERawImageFormat::GetBytesPerPixel(Row->Target);
     if (__builtin_mul_overflow(NumRows, PerRow, &Expected) ||
-        __builtin_mul_overflow(Expected, int64{Row->StoredBytes}, &Expected) ||
+        __builtin_mul_overflow(Expected, GetStoredBytes(*Row), &Expected) ||
         __builtin_mul_overflow(int64{Width} * Height, int64{Depth}, &OutBytes) ||
         __builtin_mul_overflow(OutBytes, OutBytesPerPixel, &OutBytes))
     {
-        return Fail(OutReason, "a " + std::to_string(Width) + "x" + std::to_string(Height) + "x" +
-                                   std::to_string(Depth) + " mip is too large to decode");
+        return FailWithReason(OutReason, "a " + std::to_string(Width) + "x" + std::to_string(Height) + "x" +
+                                             std::to_string(Depth) + " mip is too large to decode");
     }
     if (Expected != DataSize)
     {
-        return Fail(OutReason, "a " + std::to_string(Width) + "x" + std::to_string(Height) + "x" +
-                                   std::to_string(Depth) + " " + FormatLabel(Format) + " mip needs " +
-                                   std::to_string(Expected) + " bytes but has " + std::to_string(DataSize));
+        return FailWithReason(OutReason, "a " + std::to_string(Width) + "x" + std::to_string(Height) + "x" +
+                                             std::to_string(Depth) + " " + DXGIFormatLabel(Format) + " mip needs " +
+                                             std::to_string(Expected) + " bytes but has " + std::to_string(DataSize));
     }
     const FImageInfo Info(Width, Height, Depth, Row->Target, Row->GammaSpace);
     const int64 Budget = GetDDSDecodeBudgetBytes();
     if (OutBytes > Budget)
     {
-        return Fail(OutReason, "the decoded image would take " + std::to_string(OutBytes) +
-                                   " bytes, more than the decoder's budget of " + std::to_string(Budget));
+        return FailWithReason(OutReason, "the decoded image would take " + std::to_string(OutBytes) +
+                                             " bytes, more than the decoder's budget of " + std::to_string(Budget));
     }
 
     OutImage.Init(Info);
@@ -175,13 +161,13 @@ bool DecodeDDSMip(const Orv::DDS::FDDSFile& File, int32 MipIndex, FImage& OutIma
 {
     if (MipIndex < 0 || MipIndex >= File.Mips.Num())
     {
-        return Fail(OutReason, "mip " + std::to_string(MipIndex) + " does not exist");
+        return FailWithReason(OutReason, "mip " + std::to_string(MipIndex) + " does not exist");
     }
     const Orv::DDS::FDDSMip& Mip = File.Mips[MipIndex];
     constexpr uint32 MaxDimension = 0x7FFFFFFF;
     if (Mip.Width > MaxDimension || Mip.Height > MaxDimension || Mip.Depth > MaxDimension)
     {
-        return Fail(OutReason, "mip " + std::to_string(MipIndex) + " is too large to decode");
+        return FailWithReason(OutReason, "mip " + std::to_string(MipIndex) + " is too large to decode");
     }
     return DecodeDDSPixels(File.DXGIFormat, Mip.Data, Mip.DataSize, static_cast<int32>(Mip.Width),
                            static_cast<int32>(Mip.Height), static_cast<int32>(Mip.Depth), OutImage, OutReason);

@@ -15,8 +15,7 @@ struct FDecodeRow
     Orv::DDS::EDXGIFormat Format;
     ERawImageFormat::Type Target;
     EGammaSpace GammaSpace;
-    // Block formats: bytes per 4x4 block and the block decoder; others: bytes per pixel and the run decoder.
-    int32 StoredBytes;
+    // Block formats have the block decoder, the others the run decoder.
     FBlockDecodeFunction Block;
     FPixelDecodeFunction Pixels;
     const char* Mapping;
@@ -24,6 +23,9 @@ struct FDecodeRow
 
 // The row of a format, or null when the format is not decoded.
 const FDecodeRow* FindDecodeRow(Orv::DDS::EDXGIFormat Format);
+
+// Bytes per 4x4 block for a block format, per pixel for the others: the format's layout.
+int64 GetStoredBytes(const FDecodeRow& Row);
 
 // Why a format without a row is not decoded: "holds depth and stencil values, not colour" and the like.
 const char* DescribeUndecodedFormat(Orv::DDS::EDXGIFormat Format);

@@ -186,10 +186,14 @@ bool StoredFormat(EImageContainer Container, ERawImageFormat::Type Format, EGamm
         OutGamma = Pixmill::Private::CarriesGamma(OutFormat) && bKnownGamma ? Gamma : EGammaSpace::Linear;
         return true;
     case EImageContainer::PNG:
-        // Eight bits keep any gamma in sRGB or gAMA chunks; sixteen are written as linear data;
-        // anything wider is clamped into sixteen linear bits.
+        // Eight bits keep sRGB (sRGB chunk) and Linear (gAMA 100000); sixteen are written as
+        // linear data; anything wider is clamped into sixteen linear bits. Pow22 is encoded as
+        // sRGB: its gAMA of 45455 is what sRGB writers store, and readers (ours among them) take
+        // it for sRGB.
         OutFormat = bEightBit || Format == ERawImageFormat::G16 ? Format : ERawImageFormat::RGBA16;
-        OutGamma = bEightBit && bKnownGamma ? Gamma : EGammaSpace::Linear;
+        OutGamma = !bEightBit || !bKnownGamma    ? EGammaSpace::Linear
+                   : Gamma == EGammaSpace::Pow22 ? EGammaSpace::sRGB
+                                                 : Gamma;
         return true;
     case EImageContainer::JPEG:
     case EImageContainer::TGA:

@@ -14,9 +14,12 @@ namespace Pixmill::Companion::ImageFiles
 {
 namespace
 {
-// The gAMA value of a 2.2 power curve (1 / 2.2 scaled by 100000), with the neighbours that
-// writers produce by rounding differently.
-constexpr uint32 GPow22Gama = 45455;
+// The gAMA value of a 2.2 power curve (1 / 2.2 scaled by 100000). The PNG standard asks writers
+// of sRGB images to store it (with sRGB's cHRM) for readers that do not know the sRGB chunk, and
+// writers that have no sRGB chunk to give (ImageMagick's 8-bit PNGs) store it alone: in practice
+// it means sRGB, and reading it as a pure power curve changed the codes of every dark pixel on
+// the way to an sRGB output. Writers round it to 45454 or 45456 too.
+constexpr uint32 GSrgbStandInGama = 45455;
 constexpr uint32 GLinearGama = 100000;
 
 struct FSpngContext
@@ -107,9 +110,15 @@ void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
     uint32 Gama = 0;
     if (spng_get_gama_int(Ctx, &Gama) == 0 && Gama != 0)
     {
-        if (Gama >= GPow22Gama - 1 && Gama <= GPow22Gama + 1)
+        if (Gama >= GSrgbStandInGama - 1 && Gama <= GSrgbStandInGama + 1)
         {
-            Info.Transfer = EFileTransfer::Pow22;
+            Info.Transfer = EFileTransfer::sRGB;
+            char Text[160];
+            std::snprintf(Text, sizeof(Text),
+                          "the file's gAMA %.5f is what writers store for sRGB images: read as sRGB, not as a 2.2 "
+                          "power curve",
+                          Gama / 1e5);
+            Info.TransferNote = Text;
         }
         else if (Gama == GLinearGama)
         {
@@ -241,20 +250,12 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     // says otherwise, and then only float holds their meaning.
     const EFileTransfer Transfer = Info.Transfer;
     ERawImageFormat::Type Format = bGrey ? ERawImageFormat::G8 : ERawImageFormat::BGRA8;
-    EGammaSpace Gamma = EGammaSpace::sRGB;
+    EGammaSpace Gamma = Transfer == EFileTransfer::Linear ? EGammaSpace::Linear : EGammaSpace::sRGB;
     bool bToFloat = Transfer == EFileTransfer::Power;
-    if (Transfer == EFileTransfer::Pow22)
-    {
-        Gamma = EGammaSpace::Pow22;
-    }
-    else if (Transfer == EFileTransfer::Linear)
-    {
-        Gamma = EGammaSpace::Linear;
-    }
     if (bSixteen)
     {
         Format = bGrey ? ERawImageFormat::G16 : ERawImageFormat::RGBA16;
-        bToFloat = bToFloat || Transfer == EFileTransfer::sRGB || Transfer == EFileTransfer::Pow22;
+        bToFloat = bToFloat || Transfer == EFileTransfer::sRGB;
         Gamma = EGammaSpace::Linear;
     }
     // A float decode goes through an RGBA staging image of the stored depth.
@@ -268,10 +269,7 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         std::snprintf(Text, sizeof(Text),
                       "%d-bit values with %s: no raw format holds them with that curve, so they are decoded to "
                       "linear RGBA32F",
-                      Ihdr.bit_depth,
-                      Transfer == EFileTransfer::sRGB    ? "the sRGB curve"
-                      : Transfer == EFileTransfer::Pow22 ? "a 2.2 power curve"
-                                                         : "a power curve");
+                      Ihdr.bit_depth, Transfer == EFileTransfer::sRGB ? "the sRGB curve" : "a power curve");
         OutResult.Notes.push_back(Text);
     }
     if (bHeaderOnly)
@@ -315,13 +313,9 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     {
         DecodePower(Decoded, Info.DecodingExponent, OutResult.Image);
     }
-    else if (Transfer == EFileTransfer::sRGB)
-    {
-        Decoded.Linearize(static_cast<uint8>(Orv::Color::EEncoding::sRGB), OutResult.Image);
-    }
     else
     {
-        Decoded.Linearize(static_cast<uint8>(Orv::Color::EEncoding::Gamma22), OutResult.Image);
+        Decoded.Linearize(static_cast<uint8>(Orv::Color::EEncoding::sRGB), OutResult.Image);
     }
     return true;
 }
@@ -374,10 +368,8 @@ bool WritePng(const FImageView& Image, const FImageWriteOptions& Options, std::v
     int Error = spng_set_ihdr(Ctx, &Ihdr);
     if (!Error)
     {
-        // The gamma space as the chunk a reader looks for: sRGB, or the power in gAMA.
-        Error = Image.GammaSpace == EGammaSpace::sRGB    ? spng_set_srgb(Ctx, 0)
-                : Image.GammaSpace == EGammaSpace::Pow22 ? spng_set_gama_int(Ctx, GPow22Gama)
-                                                         : spng_set_gama_int(Ctx, GLinearGama);
+        // The gamma space as the chunk a reader looks for (StoredFormat leaves sRGB or Linear).
+        Error = Image.GammaSpace == EGammaSpace::sRGB ? spng_set_srgb(Ctx, 0) : spng_set_gama_int(Ctx, GLinearGama);
     }
     if (Error)
     {

@@ -33,3 +33,15 @@ oiiotool rgba8.png -d half --mulc 8 -o half.exr
 oiiotool float.exr --ch R -o r-float.exr
 oiiotool half.exr --ch R -o r-half.exr
 oiiotool float.exr --ch R,G,B -o rgbe.hdr
+
+# ImageMagick's own colour chunks on an 8-bit PNG: gAMA 45455 and sRGB's cHRM, no sRGB chunk (what
+# the PNG standard asks sRGB writers to add for older readers). Every code once in red:
+# red x + 16 y, green 255 - red, blue 7 red mod 256, alpha 255 (Tests/Tool/PeerTaggedInputTest.cpp).
+/usr/bin/python3 - <<'PY'
+from PIL import Image
+Ramp = Image.new("RGBA", (16, 16))
+Ramp.putdata([(i, 255 - i, (7 * i) % 256, 255) for i in range(256)])
+Ramp.save("tmp-ramp.png")
+PY
+/usr/bin/convert tmp-ramp.png PNG32:im-gama45455.png
+rm tmp-ramp.png
