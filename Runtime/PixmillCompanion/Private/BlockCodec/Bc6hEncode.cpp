@@ -148,25 +148,33 @@ uint64 EvaluateRegion(const FFloatSource& Source, const FRegion& Region, const F
         const int32 Last = Nearest < NumEntries - 1 ? Nearest + 1 : NumEntries - 1;
         uint64 Best = GRejected;
         int32 BestEntry = 0;
-        for (int32 Entry = First; Entry <= Last; ++Entry)
-        {
-            uint64 Error = 0;
-            for (uint32 Channel = 0; Channel < 3; ++Channel)
+        const auto Search = [&](int32 From, int32 To) {
+            for (int32 Entry = From; Entry <= To; ++Entry)
             {
-                const int32 Wanted = Source.Value[Texel][Channel];
-                const int32 Got = Finished[Entry][Channel];
-                const int64 Delta = Got - Wanted;
-                Error += static_cast<uint64>(Delta * Delta);
-                if (Source.bSigned && Wanted != 0 && (Wanted < 0) != (Blended[Entry][Channel] < 0))
+                uint64 Error = 0;
+                for (uint32 Channel = 0; Channel < 3; ++Channel)
                 {
-                    Error += GSignFlipCost;
+                    const int32 Wanted = Source.Value[Texel][Channel];
+                    const int64 Delta = Finished[Entry][Channel] - Wanted;
+                    Error += static_cast<uint64>(Delta * Delta);
+                    if (Source.bSigned && Wanted != 0 && (Wanted < 0) != (Blended[Entry][Channel] < 0))
+                    {
+                        Error += GSignFlipCost;
+                    }
+                }
+                if (Error < Best)
+                {
+                    Best = Error;
+                    BestEntry = Entry;
                 }
             }
-            if (Error < Best)
-            {
-                Best = Error;
-                BestEntry = Entry;
-            }
+        };
+        Search(First, Last);
+        if (Best >= GSignFlipCost)
+        {
+            // A sign the neighbours would flip: any entry that keeps it wins.
+            Best = GRejected;
+            Search(0, NumEntries - 1);
         }
         if (Best > Limit - Total)
         {
@@ -212,7 +220,8 @@ int32 QuantizeEndpoint(float Target, uint32 EndpointBits, bool bSigned)
             Best = Code;
         }
     }
-    return Best;
+    // A negative target keeps a negative code, whose value finishes with the sign set.
+    return bSigned && Target < 0.0f && Best >= 0 ? -1 : Best;
 }
 
 FEnds QuantizeEnds(const float Ideal[2][3], uint32 EndpointBits, bool bSigned)
@@ -319,6 +328,32 @@ void FitRegion(const FFloatSource& Source, const FRegion& Region, float Ideal[2]
     {
         Ideal[0][Channel] = ClampTarget(Mean[Channel] + Low * Axis[Channel], Source.bSigned);
         Ideal[1][Channel] = ClampTarget(Mean[Channel] + High * Axis[Channel], Source.bSigned);
+    }
+}
+
+// Signed: an end never crosses zero in a channel whose region values all lie on one side of it, so
+// every entry keeps their sign.
+void KeepSigns(const FFloatSource& Source, const FRegion& Region, float Ideal[2][3])
+{
+    if (!Source.bSigned)
+    {
+        return;
+    }
+    for (uint32 Channel = 0; Channel < 3; ++Channel)
+    {
+        bool bNegative = false;
+        bool bPositive = false;
+        for (uint32 Slot = 0; Slot < Region.Num; ++Slot)
+        {
+            const int32 Value = Source.Value[Region.Texels[Slot]][Channel];
+            bNegative |= Value < 0;
+            bPositive |= Value > 0;
+        }
+        for (uint32 End = 0; End < 2; ++End)
+        {
+            float& Value = Ideal[End][Channel];
+            Value = !bNegative && Value < 0.0f ? 0.0f : !bPositive && Value > 0.0f ? 0.0f : Value;
+        }
     }
 }
 
@@ -468,6 +503,7 @@ uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, ui
         }
         float Ideal[2][3];
         FitRegion(Source, Region, Ideal);
+        KeepSigns(Source, Region, Ideal);
         uint8 Indices[16];
         FEnds Ends = QuantizeEnds(Ideal, Mode.EndpointBits, Source.bSigned);
         uint64 Best = EvaluateRegion(Source, Region, Ends, Mode.EndpointBits, IndexBits, Limit - Total, Indices);
@@ -498,8 +534,12 @@ uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, ui
         {
             for (uint32 Round = 0; Round < Refinement->LeastSquaresRounds && Best != 0; ++Round)
             {
-                if (!SolveLeastSquares(Source, Region, Out.Indices, IndexBits, Ideal) ||
-                    !Try(QuantizeEnds(Ideal, Mode.EndpointBits, Source.bSigned)))
+                if (!SolveLeastSquares(Source, Region, Out.Indices, IndexBits, Ideal))
+                {
+                    break;
+                }
+                KeepSigns(Source, Region, Ideal);
+                if (!Try(QuantizeEnds(Ideal, Mode.EndpointBits, Source.bSigned)))
                 {
                     break;
                 }
@@ -694,13 +734,13 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
     FFloatCandidate Candidate{};
     FFloatChoice Kept[8];
     uint32 NumKept = 0;
-    const uint32 NumRefined = Search.NumRefined < 8 ? Search.NumRefined : 8;
+    const uint32 NumRefined = Search.NumRefined < 1 ? 1 : Search.NumRefined > 8 ? 8 : Search.NumRefined;
     const auto Screen = [&](uint32 ModeNumber, uint32 Partition) {
         if (OnlyMode >= 0 && static_cast<uint32>(OnlyMode) != ModeNumber)
         {
             return;
         }
-        const uint64 Limit = NumKept == NumRefined ? Kept[NumKept - 1].Error : GRejected;
+        const uint64 Limit = NumKept != 0 && NumKept == NumRefined ? Kept[NumKept - 1].Error : GRejected;
         const uint64 Error = EncodeMode(Source, nullptr, ModeNumber, Partition, Limit, Candidate);
         if (Error == GRejected || (NumKept == NumRefined && Error >= Limit))
         {
@@ -710,7 +750,7 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
         {
             Best = Candidate;
         }
-        uint32 Slot = NumKept < NumRefined ? NumKept++ : NumKept - 1;
+        uint32 Slot = NumKept < NumRefined ? NumKept++ : NumRefined - 1;
         while (Slot > 0 && Kept[Slot - 1].Error > Error)
         {
             Kept[Slot] = Kept[Slot - 1];
@@ -769,5 +809,17 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
     }
     PackFloatCandidate(Best, OutBlock);
     return Best.Error;
+}
+
+void EncodeBC6HBlock(const FFloat16Color* Texels, bool bSigned, const FBlockEncodeOptions& Options, uint8* OutBlock,
+                     uint32 TexelMask)
+{
+    Bptc::EncodeFloatBlock(Texels, bSigned, Options, TexelMask, -1, -1, OutBlock);
+}
+
+uint64 Testing::EncodeBC6HBlockRestricted(const FFloat16Color* Texels, bool bSigned, const FBlockEncodeOptions& Options,
+                                          int32 Mode, int32 Partition, uint8* OutBlock, uint32 TexelMask)
+{
+    return Bptc::EncodeFloatBlock(Texels, bSigned, Options, TexelMask, Mode, Partition, OutBlock);
 }
 } // namespace Pixmill::Companion

@@ -977,7 +977,9 @@ bool Allowed(int32 Restriction, uint32 Value)
 
 void Bptc::GetUnormErrorWeights(const FBlockEncodeOptions& Options, uint32 OutWeights[4])
 {
-    const float Channels[4] = {Options.Weights.R, Options.Weights.G, Options.Weights.B, 1.0f};
+    const FBlockChannelWeights& Given = Options.Weights;
+    const bool bUniform = !(Given.R > 0.0f || Given.G > 0.0f || Given.B > 0.0f);
+    const float Channels[4] = {bUniform ? 1.0f : Given.R, bUniform ? 1.0f : Given.G, bUniform ? 1.0f : Given.B, 1.0f};
     float Largest = 0.0f;
     for (const float Weight : Channels)
     {
@@ -1030,9 +1032,9 @@ uint32 Bptc::EncodeUnormBlock(const FColor* Texels, const FBlockEncodeOptions& O
     // The screened choices kept for refinement, best first; ties keep the earlier.
     FChoice Kept[8];
     uint32 NumKept = 0;
-    const uint32 NumRefined = Search.NumRefined < 8 ? Search.NumRefined : 8;
+    const uint32 NumRefined = Search.NumRefined < 1 ? 1 : Search.NumRefined > 8 ? 8 : Search.NumRefined;
     const auto Screen = [&](uint32 ModeNumber, uint32 Partition, uint32 Rotation, uint32 Selection) {
-        const uint32 Limit = NumKept == NumRefined ? Kept[NumKept - 1].Error : GRejected;
+        const uint32 Limit = NumKept != 0 && NumKept == NumRefined ? Kept[NumKept - 1].Error : GRejected;
         const uint32 Error = EncodeChoice(Source, GScreening,
                                           {static_cast<uint8>(ModeNumber), static_cast<uint8>(Partition),
                                            static_cast<uint8>(Rotation), static_cast<uint8>(Selection), 0},
@@ -1045,7 +1047,7 @@ uint32 Bptc::EncodeUnormBlock(const FColor* Texels, const FBlockEncodeOptions& O
         {
             Best = Candidate;
         }
-        uint32 Slot = NumKept < NumRefined ? NumKept++ : NumKept - 1;
+        uint32 Slot = NumKept < NumRefined ? NumKept++ : NumRefined - 1;
         while (Slot > 0 && Kept[Slot - 1].Error > Error)
         {
             Kept[Slot] = Kept[Slot - 1];
@@ -1123,5 +1125,16 @@ uint32 Bptc::EncodeUnormBlock(const FColor* Texels, const FBlockEncodeOptions& O
     }
     PackCandidate(Best, OutBlock);
     return Best.Error;
+}
+
+void EncodeBC7Block(const FColor* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock, uint32 TexelMask)
+{
+    Bptc::EncodeUnormBlock(Texels, Options, TexelMask, {}, OutBlock);
+}
+
+uint32 Testing::EncodeBC7BlockRestricted(const FColor* Texels, const FBlockEncodeOptions& Options,
+                                         const FBC7Restriction& Restriction, uint8* OutBlock, uint32 TexelMask)
+{
+    return Bptc::EncodeUnormBlock(Texels, Options, TexelMask, Restriction, OutBlock);
 }
 } // namespace Pixmill::Companion

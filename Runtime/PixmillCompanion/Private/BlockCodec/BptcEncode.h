@@ -2,21 +2,12 @@
 // the search predicted for the block it wrote, and a search restricted to one mode or partition.
 #pragma once
 
-#include "BlockEncodeTemp.h"
-#include "CoreTypes.h"
-#include "Pixmill.h"
+#include "BlockEncode.h"
+#include "BptcEncodeTesting.h"
 
 namespace Pixmill::Companion::Bptc
 {
-// A BC7 search restricted to one mode, partition, rotation or index selection (-1: any). A
-// restriction no block of that mode can meet (a partition of mode 6) leaves the search free.
-struct FUnormRestriction
-{
-    int32 Mode = -1;
-    int32 Partition = -1;
-    int32 Rotation = -1;
-    int32 IndexSelection = -1;
-};
+using FUnormRestriction = Testing::FBC7Restriction;
 
 // The BC7 search (BlockEncode.h states it). Returns the error it predicts for the block written: the
 // sum over texels in TexelMask of W_c (decoded_c - source_c)^2 over R, G, B, A, with the integer
