@@ -6,6 +6,7 @@
 #include "ImageFiles.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -91,6 +92,90 @@ FBytes ProgressiveGreyStart(uint16_t Size = 16)
                  {0x0F}});
 }
 
+void AppendBigEndian32(FBytes& Out, uint32_t Value)
+{
+    Out.insert(Out.end(), {uint8_t(Value >> 24), uint8_t(Value >> 16), uint8_t(Value >> 8), uint8_t(Value)});
+}
+
+void AppendLittleEndian32(FBytes& Out, uint32_t Value)
+{
+    Out.insert(Out.end(), {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16), uint8_t(Value >> 24)});
+}
+
+// PNG pieces: a chunk with its checksum, an IHDR (no interlacing), zlib's stream of some bytes.
+FBytes Chunk(const char* Type, const FBytes& Data)
+{
+    FBytes Out;
+    AppendBigEndian32(Out, uint32_t(Data.size()));
+    Out.insert(Out.end(), Type, Type + 4);
+    Out.insert(Out.end(), Data.begin(), Data.end());
+    AppendBigEndian32(Out, uint32_t(crc32(0, Out.data() + 4, uInt(Out.size() - 4))));
+    return Out;
+}
+
+FBytes PngStart(uint32_t Width, uint32_t Height, uint8_t ColourType)
+{
+    FBytes Header;
+    AppendBigEndian32(Header, Width);
+    AppendBigEndian32(Header, Height);
+    Header.insert(Header.end(), {8, ColourType, 0, 0, 0});
+    return Join({{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, Chunk("IHDR", Header)});
+}
+
+FBytes Deflated(const FBytes& Data)
+{
+    uLongf Size = compressBound(uLong(Data.size()));
+    FBytes Out(Size);
+    EXPECT_EQ(compress2(Out.data(), &Size, Data.data(), uLong(Data.size()), 9), Z_OK);
+    Out.resize(Size);
+    return Out;
+}
+
+// A 4 x 4 grey PNG's rows (filter byte 0, then the pixels), and the whole file.
+const FBytes GGreyRows = {0, 1, 2, 3, 4, 0, 5, 6, 7, 8, 0, 9, 10, 11, 12, 0, 13, 14, 15, 16};
+FBytes GreyPng()
+{
+    return Join({PngStart(4, 4, 0), Chunk("IDAT", Deflated(GGreyRows)), Chunk("IEND", {})});
+}
+
+// An OpenEXR header of one part, Size x Size, half B, G and R, ZIP compression, and no chunks.
+FBytes ExrHeaderOnly(int32_t Size)
+{
+    auto Attribute = [](const char* Name, const char* Type, const FBytes& Value) {
+        FBytes Out(Name, Name + std::strlen(Name) + 1);
+        Out.insert(Out.end(), Type, Type + std::strlen(Type) + 1);
+        AppendLittleEndian32(Out, uint32_t(Value.size()));
+        return Join({Out, Value});
+    };
+    FBytes Channels;
+    for (const char* Name : {"B", "G", "R"})
+    {
+        Channels.insert(Channels.end(), {uint8_t(Name[0]), 0});
+        AppendLittleEndian32(Channels, 1); // half
+        Channels.insert(Channels.end(), {0, 0, 0, 0});
+        AppendLittleEndian32(Channels, 1); // x sampling
+        AppendLittleEndian32(Channels, 1); // y sampling
+    }
+    Channels.push_back(0);
+    FBytes Box;
+    for (uint32_t Value : {0u, 0u, uint32_t(Size - 1), uint32_t(Size - 1)})
+    {
+        AppendLittleEndian32(Box, Value);
+    }
+    const FBytes One = {0x00, 0x00, 0x80, 0x3F}; // 1.0f
+    return Join({{0x76, 0x2F, 0x31, 0x01, 2, 0, 0, 0},
+                 Attribute("channels", "chlist", Channels),
+                 Attribute("compression", "compression", {3}),
+                 Attribute("dataWindow", "box2i", Box),
+                 Attribute("displayWindow", "box2i", Box),
+                 Attribute("lineOrder", "lineOrder", {0}),
+                 Attribute("pixelAspectRatio", "float", One),
+                 Attribute("screenWindowCenter", "v2f", FBytes(8, 0)),
+                 Attribute("screenWindowWidth", "float", One),
+                 {0},
+                 FBytes(16, 0)});
+}
+
 struct FReadOutcome
 {
     bool bRead = false;
@@ -148,6 +233,27 @@ const FHostileRefusal GRefusals[] = {
          return Join({Bytes, GEndOfImage});
      },
      EImageContainer::JPEG, uint64_t(1) << 30, "JPEG: more than 500 scans"},
+    // 100000 x 100000 RGBA in 74 bytes, under a budget its 37 GiB fit: the allocation failed and
+    // the process aborted.
+    {"PngSizeBeyondItsBytes",
+     [] {
+         return Join({PngStart(100000, 100000, 6), Chunk("IDAT", Deflated(FBytes(1000, 0))), Chunk("IEND", {})});
+     },
+     EImageContainer::PNG, uint64_t(64) << 30,
+     "PNG: 17 bytes of zlib data cannot hold an image of 100000 x 100000 (37.2 GiB; zlib expands at most 1032 "
+     "times)"},
+    // An ICC profile that inflates to 100 MiB, under 64 MiB: the inflate buffer's growth is refused
+    // by the budget (it reached 100 MiB before the chunk limit refused it).
+    {"PngProfileBeyondTheBudget",
+     [] {
+         const FBytes Profile = Join({{'x', 0, 0}, Deflated(FBytes(size_t(100) << 20, 0))});
+         FBytes Png = PngStart(4, 4, 0);
+         return Join({Png, Chunk("iCCP", Profile), Chunk("IDAT", Deflated(GGreyRows)), Chunk("IEND", {})});
+     },
+     EImageContainer::PNG, uint64_t(64) << 20, "PNG: out of memory"},
+    // 65536 x 65536 in 329 bytes, under a budget its 24 GiB fit: the process aborted.
+    {"ExrChunksBeyondItsBytes", [] { return ExrHeaderOnly(65536); }, EImageContainer::EXR, uint64_t(64) << 30,
+     "EXR: the file's 4096 chunks need at least 65536 bytes; the file has 329"},
 };
 
 class HostileRefusalTest : public FHostTest, public ::testing::WithParamInterface<FHostileRefusal>
@@ -202,6 +308,59 @@ TEST(HostileJpegTest, EndAfterTheFirstScanDecodesWhatIsThere)
     EXPECT_EQ(Outcome.Result.Notes,
               std::vector<std::string>{"the decoder warned: Premature end of JPEG file; the file ends early, and "
                                        "the image is decoded from the data it has"});
+}
+
+// A PNG cut after its compressed stream (the last checksum and IEND missing) decodes whole, and
+// says that the file ends early.
+TEST(HostilePngTest, CutAfterTheImageDataIsNoted)
+{
+    FBytes Png = GreyPng();
+    Png.resize(Png.size() - 12 - 4);
+    const FReadOutcome Outcome = ReadTwiceAlike(Png, EImageContainer::PNG);
+    ASSERT_TRUE(Outcome.bRead) << Outcome.Error;
+    const FImage& Image = Outcome.Result.Image;
+    ASSERT_EQ(Image.RawData.Num(), 16);
+    for (int64 Index = 0; Index < 16; ++Index)
+    {
+        EXPECT_EQ(Image.RawData[Index], Index + 1);
+    }
+    EXPECT_EQ(
+        Outcome.Result.Notes,
+        std::vector<std::string>{"the file ends before its IEND chunk: cut after the image data, which is whole"});
+    EXPECT_TRUE(Read(GreyPng(), EImageContainer::PNG).Result.Notes.empty());
+}
+
+// A 1D array of 1048575 elements of 20 mips in 148 bytes: its 21 million images' total is worked
+// out from the header and refused before a name is made for each (that took 2 GB and 10 s).
+TEST(HostileDdsTest, ImagesBeyondTheFileAreRefusedFromTheHeader)
+{
+    FBytes Dds(148, 0);
+    auto Put = [&Dds](size_t At, uint32_t Value) {
+        for (int Byte = 0; Byte < 4; ++Byte)
+        {
+            Dds[At + size_t(Byte)] = uint8_t(Value >> (8 * Byte));
+        }
+    };
+    std::memcpy(Dds.data(), "DDS ", 4);
+    Put(4, 124);
+    Put(8, 0x1 | 0x2 | 0x4 | 0x1000 | 0x20000); // caps, height, width, pixel format, mip count
+    Put(12, 1);                                 // height
+    Put(16, 1048575);                           // width
+    Put(28, 20);                                // mips
+    Put(76, 32);
+    Put(80, 0x4); // FourCC
+    std::memcpy(Dds.data() + 84, "DX10", 4);
+    Put(108, 0x401008); // complex, mipmap, texture
+    Put(128, 61);       // R8_UNORM
+    Put(132, 2);        // 1D
+    Put(140, 1048575);
+    // Each element holds 1048575 >> Level bytes for levels 0 to 19: 2^21 - 2 - 20.
+    const uint64_t Total = ((uint64_t(1) << 21) - 22) * 1048575;
+    FImageFileInfo Info;
+    std::string Error;
+    EXPECT_FALSE(ReadImageInfo(Dds, EImageContainer::DDS, Info, Error));
+    EXPECT_EQ(Error, "DDS: truncated: its 20971500 images need " + FormatMemorySize(Total) +
+                         " after the headers, the file has 0 bytes");
 }
 
 // The scan limit counts scans, not files that have many: 500 are read.

@@ -29,6 +29,8 @@ protected:
         Options.Filter = GetParam().Filter;
         Options.EdgeX = Edge;
         Options.EdgeY = Edge;
+        // The filter's own sums, ringing and all (ClampTest checks the clamp that follows).
+        Options.bClampToSourceRange = false;
         return Options;
     }
 };

@@ -206,6 +206,8 @@ protected:
         Options.EdgeX = GetParam().EdgeX;
         Options.EdgeY = GetParam().EdgeY;
         Options.Alpha = GetParam().Alpha;
+        // The filter's own sums, ringing and all (ClampTest checks the clamp that follows).
+        Options.bClampToSourceRange = false;
         return Options;
     }
 };

@@ -3,7 +3,6 @@
 #include "Commands.h"
 
 #include "ConvertEstimate.h"
-#include "FileIO.h"
 #include "FilterOptions.h"
 #include "TextureOutput.h"
 
@@ -28,14 +27,16 @@ constexpr FOptionSpec GOptions[] = {
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
+    {"--no-clamp", nullptr, NoClampHelp},
 };
 
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,
                 const FParsedArguments& Arguments)
 {
     FTextureInput Input;
-    if (!LoadTextureInput(Pair.Input, Input,
-                          [&](const FDDSInput& Headers) { return EstimateConvert(Pair, Options.Request, Headers); }))
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FTexture& Headers, FStatus& Status) {
+            return EstimateConvert(Pair, Options.Request, Headers, Status);
+        }))
     {
         return false;
     }

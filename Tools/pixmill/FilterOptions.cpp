@@ -19,9 +19,15 @@ bool ParseEdges(const std::string& Text, Companion::FResampleOptions& Options)
 bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilter)
 {
     const std::string Name = Arguments.Get("--filter", "mitchell");
+    OutFilter.Options.bClampToSourceRange = !Arguments.Has("--no-clamp");
     if (Name == "bilinear")
     {
         OutFilter.bLibraryBilinear = true;
+        if (Arguments.Has("--no-clamp"))
+        {
+            ReportNote("resize", "--no-clamp does not apply to the bilinear filter, which never leaves the source's "
+                                 "range");
+        }
         if (Arguments.Has("--edge"))
         {
             ReportProblem("resize",

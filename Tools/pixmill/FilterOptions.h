@@ -10,7 +10,12 @@
 
 namespace Pixmill::Tool
 {
-// --filter and --edge of resize. The library's bilinear resize is a filter name of its own.
+// --no-clamp's help, for resize and convert --mips.
+inline constexpr const char* NoClampHelp =
+    "keep the ringing of mitchell, catmull-rom, lanczos3 and kaiser: without it a channel with no negative "
+    "value is kept within the source's range (colour, and alpha)";
+
+// --filter, --edge and --no-clamp of resize. The library's bilinear resize is a filter name of its own.
 struct FResizeFilter
 {
     bool bLibraryBilinear = false;
@@ -26,7 +31,8 @@ bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilt
 bool ResizeSlices(const std::string& Subject, const FImageView& Source, const FResizeFilter& Filter, uint32 Width,
                   uint32 Height, ERawImageFormat::Type Format, EGammaSpace Gamma, FImage& Out);
 
-// --mips, --mip-filter, --alpha-coverage and --normal-map of convert.
+// --mips, --mip-filter, --alpha-coverage, --normal-map and --no-clamp of convert. Normal maps
+// hold vectors, not light: they are not clamped.
 struct FMipRequest
 {
     bool bWanted = false;

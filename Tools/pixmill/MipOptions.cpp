@@ -28,7 +28,7 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
     OutRequest.bWanted = Arguments.Has("--mips");
     if (!OutRequest.bWanted)
     {
-        for (const char* Option : {"--mip-filter", "--alpha-coverage", "--normal-map"})
+        for (const char* Option : {"--mip-filter", "--alpha-coverage", "--normal-map", "--no-clamp"})
         {
             if (Arguments.Has(Option))
             {
@@ -63,6 +63,7 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
         }
     }
     OutRequest.bNormalMap = Arguments.Has("--normal-map");
+    OutRequest.Options.Resample.bClampToSourceRange = !Arguments.Has("--no-clamp") && !OutRequest.bNormalMap;
     return true;
 }
 

@@ -41,6 +41,27 @@ bool GetDXGIBlockLayout(EDXGIFormat Format, FDXGIBlockLayout& OutLayout)
     return true;
 }
 
+bool ComputeDDSPixelDataSize(const Orv::DDS::FDDSFile& Header, uint64_t& OutTotalBytes)
+{
+    OutTotalBytes = 0;
+    const DDS::FDXGIFormatFacts* Facts = FindLaidOutFormat(Header.DXGIFormat);
+    if (Facts == nullptr)
+    {
+        return false;
+    }
+    uint64_t ElementBytes = 0;
+    for (uint32_t Level = 0; Level < Header.MipCount; ++Level)
+    {
+        const uint64_t MipBytes =
+            static_cast<uint64_t>(DDS::DescribeMip(*Facts, Header.Width, Header.Height, Header.Depth, Level).DataSize);
+        if (__builtin_add_overflow(ElementBytes, MipBytes, &ElementBytes))
+        {
+            return false;
+        }
+    }
+    return !__builtin_mul_overflow(ElementBytes, static_cast<uint64_t>(Header.ArraySize), &OutTotalBytes);
+}
+
 bool ComputeDDSMipLayout(const Orv::DDS::FDDSFile& Header, std::vector<Orv::DDS::FDDSMip>& OutMips,
                          uint64_t& OutTotalBytes)
 {

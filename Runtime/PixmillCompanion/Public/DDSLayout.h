@@ -20,6 +20,12 @@ struct FDXGIBlockLayout
 // The block layout of a format a DDS file can hold; false for one it cannot (UNKNOWN among them).
 PIXMILL_COMPANION_API bool GetDXGIBlockLayout(Orv::DDS::EDXGIFormat Format, FDXGIBlockLayout& OutLayout);
 
+// The sum of the sizes of every mip of every array element, worked out from one element's levels
+// (a header may claim millions of images in a few bytes: check this against the file's length and
+// the memory budget before building records). The file's shape must have passed validation. False
+// for a format without a block layout, or a sum beyond 64 bits.
+PIXMILL_COMPANION_API bool ComputeDDSPixelDataSize(const Orv::DDS::FDDSFile& Header, uint64_t& OutTotalBytes);
+
 // One record per mip of each array element, in file order (element 0's levels largest first,
 // then element 1's ...), with sizes and strides as the library lays them out and Data left
 // null; and the sum of their sizes. The file's shape must have passed validation. False for a

@@ -76,6 +76,11 @@ struct FResampleOptions
     // When set, alpha is filtered with AlphaFilter (straight) and colour with Filter.
     bool bSeparateAlphaFilter = false;
     FResampleFilter AlphaFilter;
+    // Filters with negative lobes (Mitchell, Catmull-Rom, Lanczos, Kaiser) ring at edges: from
+    // values that are never negative they make negative ones, and overshoot past the brightest.
+    // When set, each channel whose source has no negative value (and no NaN) is kept within the
+    // source's minimum and maximum, in linear light; values within it keep their bits.
+    bool bClampToSourceRange = true;
     // The most working memory (temporaries and the destination) a call may take; the process's
     // budget unless set.
     uint64 MemoryBudget = GetMemoryBudget();

@@ -1,5 +1,5 @@
-// Allocation hooks handed to the C codecs: host allocator blocks with a size header, refused above
-// the budget of the decode in progress on this thread.
+// Allocation hooks handed to the C codecs: host allocator blocks with a size header, refused when
+// the blocks held would pass the budget of the decode in progress on this thread.
 #include "ImageFilesPrivate.h"
 
 #include "Memory.h"
@@ -14,6 +14,19 @@ namespace
 constexpr size_t GHeaderBytes = 16;
 
 thread_local uint64 GCodecBudget = ~uint64(0);
+// The bytes of the blocks handed out on this thread and not yet freed. A block freed on another
+// thread, or after its scope, cannot take the count below zero.
+thread_local uint64 GCodecHeld = 0;
+
+bool Fits(size_t Size)
+{
+    return Size <= ~size_t(0) - GHeaderBytes && GCodecHeld <= GCodecBudget && Size <= GCodecBudget - GCodecHeld;
+}
+
+void Release(size_t Size)
+{
+    GCodecHeld -= std::min<uint64>(GCodecHeld, Size);
+}
 
 void* SizeOfBlock(void* Block, size_t*& OutSize)
 {
@@ -25,10 +38,11 @@ void* SizeOfBlock(void* Block, size_t*& OutSize)
 
 void* CodecMalloc(size_t Size)
 {
-    if (Size > GCodecBudget || Size > ~size_t(0) - GHeaderBytes)
+    if (!Fits(Size))
     {
         return nullptr;
     }
+    GCodecHeld += Size;
     uint8* Start = static_cast<uint8*>(FMemory::Malloc(Size + GHeaderBytes));
     *reinterpret_cast<size_t*>(Start) = Size;
     return Start + GHeaderBytes;
@@ -55,12 +69,14 @@ void* CodecRealloc(void* Block, size_t Size)
     {
         return CodecMalloc(Size);
     }
-    if (Size > GCodecBudget || Size > ~size_t(0) - GHeaderBytes)
+    if (!Fits(Size))
     {
         return nullptr;
     }
     size_t* OldSize = nullptr;
     void* Start = SizeOfBlock(Block, OldSize);
+    GCodecHeld += Size;
+    Release(*OldSize);
     uint8* NewStart = static_cast<uint8*>(FMemory::Realloc(Start, *OldSize + GHeaderBytes, Size + GHeaderBytes));
     *reinterpret_cast<size_t*>(NewStart) = Size;
     return NewStart + GHeaderBytes;
@@ -71,17 +87,21 @@ void CodecFree(void* Block)
     if (Block)
     {
         size_t* Size = nullptr;
-        FMemory::Free(SizeOfBlock(Block, Size));
+        void* Start = SizeOfBlock(Block, Size);
+        Release(*Size);
+        FMemory::Free(Start);
     }
 }
 
-FCodecBudgetScope::FCodecBudgetScope(uint64 Budget) : Previous(GCodecBudget)
+FCodecBudgetScope::FCodecBudgetScope(uint64 Budget) : Previous(GCodecBudget), PreviousHeld(GCodecHeld)
 {
     GCodecBudget = std::max(Budget, GMinCodecBudget);
+    GCodecHeld = 0;
 }
 
 FCodecBudgetScope::~FCodecBudgetScope()
 {
     GCodecBudget = Previous;
+    GCodecHeld = PreviousHeld;
 }
 } // namespace Pixmill::Companion::ImageFiles

@@ -5,6 +5,7 @@
 #include "DDSDescriptions.h"
 #include "DDSFile.h"
 #include "DDSFormatChoice.h"
+#include "DDSLayout.h"
 #include "DDSMipImages.h"
 
 #include <memory>
@@ -21,6 +22,18 @@ bool ReadDds(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     if (!File)
     {
         OutError = DescribeDDSError(Error);
+        return false;
+    }
+    // A few header bytes can claim millions of images: their total, by arithmetic, must be in the
+    // file before a name is made for each.
+    uint64 PixelBytes = 0;
+    const uint64 HeaderBytes = Bytes.size() >= 128 ? DDSHeaderSize(Bytes.data(), Bytes.size()) : Bytes.size();
+    const bool bSized = ComputeDDSPixelDataSize(*File, PixelBytes);
+    if (!bSized || PixelBytes > Bytes.size() - HeaderBytes)
+    {
+        OutError = "truncated: its " + std::to_string(uint64(File->MipCount) * File->ArraySize) + " images need " +
+                   (bSized ? FormatMemorySize(PixelBytes) : "more than 16 EiB") + " after the headers, the file has " +
+                   std::to_string(Bytes.size() - HeaderBytes) + " bytes";
         return false;
     }
     FMipImageSource Source;

@@ -329,6 +329,73 @@ exr_result_t CompressKeepingEqualSizeRaw(exr_encode_pipeline_t* Encoder)
     return Result;
 }
 
+// The most each compression method expands its bytes, bounding what a file can decode to. RLE
+// makes 128 bytes of two; B44 packs sixteen halves (32 bytes) in no fewer than 3. The zlib methods
+// are deflate's limit (PXR24 widens 24-bit floats to 32 after it); PIZ's Huffman stage, whose run
+// code repeats a value 255 times in a few bits, stays below four times that. DWA keeps at least
+// each 8 x 8 block's DC value, deflated: 64 samples for every deflated one.
+struct FExpansion
+{
+    const char* Name;
+    uint64 Max;
+};
+
+constexpr FExpansion GExpansions[] = {
+    {"uncompressed", 1},                 // NONE
+    {"RLE", 64},                         // RLE
+    {"ZIPS", GMaxDeflateRatio},          // ZIPS
+    {"ZIP", GMaxDeflateRatio},           // ZIP
+    {"PIZ", GMaxDeflateRatio * 4},       // PIZ
+    {"PXR24", GMaxDeflateRatio * 4 / 3}, // PXR24
+    {"B44", 11},                         // B44
+    {"B44A", 11},                        // B44A
+    {"DWAA", GMaxDeflateRatio * 64},     // DWAA
+    {"DWAB", GMaxDeflateRatio * 64},     // DWAB
+};
+static_assert(sizeof(GExpansions) / sizeof(GExpansions[0]) == EXR_COMPRESSION_LAST_TYPE);
+
+// The bytes of one pixel of the channels the image is made of (each named once in Pick).
+uint64 PickedPixelBytes(const exr_attr_chlist_t& Channels, const FChannelPick& Pick)
+{
+    uint64 Bytes = 0;
+    for (int32 Slot = 0; Slot < 4; ++Slot)
+    {
+        const int32 Source = Pick.Source[Slot];
+        if (Source >= 0)
+        {
+            Bytes += Channels.entries[Source].pixel_type == EXR_PIXEL_HALF ? 2 : 4;
+        }
+    }
+    return Bytes;
+}
+
+// Refuses a file too short for the chunks its header asks for, or for the pixels they decode to,
+// before the image is allocated or a chunk is visited.
+bool CheckChunksFit(exr_context_t Ctx, std::span<const uint8> Bytes, exr_storage_t Storage, uint64 DecodedBytes,
+                    int64 Width, int64 Height, const FExrStream& Stream, std::string& OutError)
+{
+    int32_t NumChunks = 0;
+    exr_compression_t Compression = EXR_COMPRESSION_NONE;
+    exr_result_t Result = exr_get_chunk_count(Ctx, 0, &NumChunks);
+    if (Result != EXR_ERR_SUCCESS || (Result = exr_get_compression(Ctx, 0, &Compression)) != EXR_ERR_SUCCESS)
+    {
+        return Fail(Result, Stream, OutError);
+    }
+    // Each chunk has its offset (8 bytes) and its header: y and size, or the tile's four
+    // coordinates and size.
+    const uint64 ChunkBytes = 8 + (Storage == EXR_STORAGE_TILED ? 20 : 8);
+    if (uint64(NumChunks) * ChunkBytes > Bytes.size())
+    {
+        OutError = "the file's " + std::to_string(NumChunks) + " chunks need at least " +
+                   std::to_string(uint64(NumChunks) * ChunkBytes) + " bytes; the file has " +
+                   std::to_string(Bytes.size());
+        return false;
+    }
+    // The library refuses a method it does not know when it reads the header.
+    const FExpansion& Expansion = GExpansions[std::min<size_t>(size_t(Compression), EXR_COMPRESSION_LAST_TYPE - 1)];
+    return CheckDecodedSize(Width, Height, DecodedBytes, Bytes.size(), Expansion.Max, Expansion.Name, OutError);
+}
+
 struct FDecoderScope
 {
     exr_context_t Ctx;
@@ -428,6 +495,15 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     {
         return true;
     }
+    // Only the chunks that meet the display window are read.
+    const int64 Left = std::max(Data.min.x, Display.min.x), Right = std::min(Data.max.x, Display.max.x);
+    const int64 Top = std::max(Data.min.y, Display.min.y), Bottom = std::min(Data.max.y, Display.max.y);
+    const uint64 DataPixels = Left > Right || Top > Bottom ? 0 : uint64(Right - Left + 1) * uint64(Bottom - Top + 1);
+    if (!CheckChunksFit(Ctx, Bytes, Storage, DataPixels * PickedPixelBytes(*Channels, Pick), Width, Height, Stream,
+                        OutError))
+    {
+        return false;
+    }
     const int32 PixelChannels = bRedOnly ? 1 : 4;
     const int32 ChannelBytes = Pick.bHalf ? 2 : 4;
     if (!CheckImageBudget(Width, Height, PixelChannels * ChannelBytes, 0, Budget, OutError))
@@ -455,9 +531,6 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     }
     std::vector<uint8> Staging;
     const FChunkTarget Target = {&Pick, ChannelBytes, PixelChannels, Display, &Image, &Staging, Budget};
-    // Only the chunks that meet the display window are read.
-    const int64 Left = std::max(Data.min.x, Display.min.x), Right = std::min(Data.max.x, Display.max.x);
-    const int64 Top = std::max(Data.min.y, Display.min.y), Bottom = std::min(Data.max.y, Display.max.y);
     exr_decode_pipeline_t Decoder = {};
     bool bInitialised = false;
     const FDecoderScope DecoderScope = {Ctx, Decoder, bInitialised};

@@ -383,6 +383,24 @@ bool CheckImageBudget(int64 SizeX, int64 SizeY, int64 BytesPerPixel, uint64 Extr
     return true;
 }
 
+bool CheckDecodedSize(int64 SizeX, int64 SizeY, uint64 DecodedBytes, uint64 InputBytes, uint64 MaxRatio,
+                      const char* Codec, std::string& OutError)
+{
+    uint64 Limit = 0;
+    if (__builtin_mul_overflow(InputBytes, MaxRatio, &Limit) || DecodedBytes <= Limit)
+    {
+        return true;
+    }
+    char Text[200];
+    std::snprintf(Text, sizeof(Text),
+                  "%llu bytes of %s data cannot hold an image of %lld x %lld (%s; %s expands at most %llu times)",
+                  static_cast<unsigned long long>(InputBytes), Codec, static_cast<long long>(SizeX),
+                  static_cast<long long>(SizeY), FormatMemorySize(DecodedBytes).c_str(), Codec,
+                  static_cast<unsigned long long>(MaxRatio));
+    OutError = Text;
+    return false;
+}
+
 void SetDecodedShape(FReadImageResult& Result, int32 SizeX, int32 SizeY, ERawImageFormat::Type Format,
                      EGammaSpace Gamma, bool bExact)
 {

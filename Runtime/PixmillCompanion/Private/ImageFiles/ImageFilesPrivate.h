@@ -51,6 +51,15 @@ bool WriteDds(const FImageView& Image, const FImageWriteOptions& Options, std::v
 bool CheckImageBudget(int64 SizeX, int64 SizeY, int64 BytesPerPixel, uint64 ExtraBytes, uint64 Budget,
                       std::string& OutError);
 
+// Refuses (with a sentence in OutError) an image of SizeX x SizeY whose DecodedBytes are more than
+// InputBytes of a codec that expands at most MaxRatio times can make: a few bytes claiming
+// gigabytes are refused before anything is allocated for them.
+bool CheckDecodedSize(int64 SizeX, int64 SizeY, uint64 DecodedBytes, uint64 InputBytes, uint64 MaxRatio,
+                      const char* Codec, std::string& OutError);
+
+// Deflate's limit: a length code and a distance code of one bit each make 258 bytes.
+constexpr uint64 GMaxDeflateRatio = 1032;
+
 // Fills the shape fields of Info and sizes Image for it.
 void SetDecodedShape(FReadImageResult& Result, int32 SizeX, int32 SizeY, ERawImageFormat::Type Format,
                      EGammaSpace Gamma, bool bExact);
@@ -72,9 +81,11 @@ inline void StoreLE16(std::vector<uint8>& Out, uint32 Value)
 }
 
 // Allocation hooks for C codecs that take them: blocks come from FMemory with their size in front
-// (for realloc), and a request larger than the current call's budget fails instead of aborting the
-// process the way FMemory does on exhaustion. FCodecBudgetScope sets the budget for this thread;
-// it never goes below GMinCodecBudget, the codecs' own state and buffers.
+// (for realloc), and a request that would take the blocks held on this thread past the current
+// call's budget fails instead of aborting the process the way FMemory does on exhaustion (a
+// growing buffer counts its old block and its new one). FCodecBudgetScope sets the budget for this
+// thread and starts its count; it never goes below GMinCodecBudget, the codecs' own state and
+// buffers.
 constexpr uint64 GMinCodecBudget = uint64(16) << 20;
 void* CodecMalloc(size_t Size);
 void* CodecCalloc(size_t Count, size_t Size);
@@ -91,5 +102,6 @@ public:
 
 private:
     uint64 Previous;
+    uint64 PreviousHeld;
 };
 } // namespace Pixmill::Companion::ImageFiles

@@ -132,6 +132,50 @@ void ReadColourChunks(spng_ctx* Ctx, FReadImageResult& Result)
     }
 }
 
+// What the chunk sequence holds, walked before libspng reads it: the bytes of compressed image
+// data (what bounds the image a file can make), and whether the file ends with its IEND chunk.
+struct FPngChunks
+{
+    uint64 ImageDataBytes = 0;
+    bool bEnded = false;
+};
+
+FPngChunks WalkChunks(std::span<const uint8> Bytes)
+{
+    FPngChunks Chunks;
+    constexpr size_t SignatureBytes = 8, FrameBytes = 12; // length, type and checksum
+    for (size_t At = SignatureBytes; At <= Bytes.size() && Bytes.size() - At >= 8;)
+    {
+        const uint8* Chunk = Bytes.data() + At;
+        const uint64 Length = (uint64(Chunk[0]) << 24) | (uint32(Chunk[1]) << 16) | (uint32(Chunk[2]) << 8) | Chunk[3];
+        const uint64 Left = Bytes.size() - At - 8;
+        if (std::memcmp(Chunk + 4, "IDAT", 4) == 0)
+        {
+            Chunks.ImageDataBytes += std::min(Length, Left);
+        }
+        if (std::memcmp(Chunk + 4, "IEND", 4) == 0 && Left >= 4)
+        {
+            Chunks.bEnded = true;
+        }
+        if (Length + 4 > Left || Chunks.bEnded)
+        {
+            break;
+        }
+        At += FrameBytes + size_t(Length);
+    }
+    return Chunks;
+}
+
+// The bytes of the filtered rows of an image without interlacing (which adds to them).
+uint64 FilteredBytes(const spng_ihdr& Ihdr)
+{
+    const uint64 Samples = Ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA   ? 4
+                           : Ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR       ? 3
+                           : Ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ? 2
+                                                                                : 1;
+    return uint64(Ihdr.height) * (1 + (uint64(Ihdr.width) * Samples * Ihdr.bit_depth + 7) / 8);
+}
+
 // RGBA rows to BGRA in place, a pixel as one 32-bit word (which the compiler vectorises).
 void SwapRedBlue(uint8* Pixels, int64 NumPixels)
 {
@@ -277,6 +321,12 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return true;
     }
 
+    const FPngChunks Chunks = WalkChunks(Bytes);
+    if (!CheckDecodedSize(Ihdr.width, Ihdr.height, FilteredBytes(Ihdr), Chunks.ImageDataBytes, GMaxDeflateRatio, "zlib",
+                          OutError))
+    {
+        return false;
+    }
     const int64 StagingBytes = ERawImageFormat::GetBytesPerPixel(Staging);
     const uint64 FloatBytes = bToFloat ? uint64(Ihdr.width) * Ihdr.height * 16 : 0;
     if (!CheckImageBudget(Ihdr.width, Ihdr.height, StagingBytes, FloatBytes, Budget, OutError))
@@ -316,6 +366,11 @@ bool ReadPng(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
     else
     {
         Decoded.Linearize(static_cast<uint8>(Orv::Color::EEncoding::sRGB), OutResult.Image);
+    }
+    if (!Chunks.bEnded)
+    {
+        // libspng stops at the end of the compressed stream, so a file cut after it decodes whole.
+        OutResult.Notes.push_back("the file ends before its IEND chunk: cut after the image data, which is whole");
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "MipChain.h"
 
 #include "MipChainBox.h"
+#include "ResampleClamp.h"
 #include "ResamplePasses.h"
 
 #include <algorithm>
@@ -191,10 +192,10 @@ void RenormaliseNormals(float* Pixels, int64 NumPixels, ENormalMapEncoding Encod
     });
 }
 
-// What a level gets after filtering: colour divided by alpha, alpha from its own filter, normals
-// made unit, alpha scaled to keep coverage per element.
+// What a level gets after filtering: colour divided by alpha, alpha from its own filter, values
+// kept within level 0's range, normals made unit, alpha scaled to keep coverage per element.
 void PostProcess(float* Out, const float* SeparateAlpha, int64 NumPixels, int32 NumElements,
-                 const std::vector<double>& TargetCoverage, const FMipChainOptions& Options)
+                 const std::vector<double>& TargetCoverage, const FMipChainOptions& Options, const FClampRange& Range)
 {
     if (Options.Resample.Alpha == EResampleAlpha::Weighted)
     {
@@ -209,6 +210,7 @@ void PostProcess(float* Out, const float* SeparateAlpha, int64 NumPixels, int32 
             }
         });
     }
+    ClampFloats(Out, NumPixels, Range);
     if (Options.NormalMap != ENormalMapEncoding::None)
     {
         RenormaliseNormals(Out, NumPixels, Options.NormalMap);
@@ -362,6 +364,9 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
     FImage Float0Storage;
     const FImageView Float0 = ReadableLevel0(Level0, Float0Storage);
     const int32 NumElements = bVolume ? 1 : Level0.NumSlices;
+    // Every level is kept within level 0's range; the level the next is filtered from is not
+    // clamped, so the chain does not depend on whether a level was written directly.
+    const FClampRange Range = FindClampRange(Float0, Resample);
 
     // Level 0's coverage, per element (cube face, array element; a volume is one element).
     std::vector<double> TargetCoverage;
@@ -397,7 +402,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
         Mip.Init(Size.SizeX, Size.SizeY, Size.NumSlices, OutFormat, OutGammaSpace);
         const int64 NumPixels = Mip.GetNumPixels();
         const bool bDepthPass = bVolume && Size.NumSlices != AboveSize.NumSlices;
-        const bool bDirectFloat = !bPostProcess && bFloatOut;
+        const bool bDirectFloat = !bPostProcess && bFloatOut && !Range.bActive;
         const bool bDirectSrgb8 = !bPostProcess && bSrgb8Out && !bDepthPass;
         FFloatBuffer Filtered[2];
         float* Results[2] = {nullptr, nullptr};
@@ -423,6 +428,10 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
             }
             FColor* Srgb8 = Chain == 0 && bDirectSrgb8 ? reinterpret_cast<FColor*>(Mip.RawData.GetData()) : nullptr;
             FilterLevel(Source, Size, bVolume, Filter, Alpha, Resample, Results[Chain], Srgb8);
+            if (Srgb8 != nullptr)
+            {
+                ClampSrgb8(Srgb8, NumPixels, Range);
+            }
         }
         if (!bDirectFloat && !bDirectSrgb8)
         {
@@ -430,13 +439,13 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
             const bool bKeep = Options.Source == EMipSource::PreviousLevel && Level + 1 < NumLevels;
             FFloatBuffer Copy;
             float* Out = Results[0];
-            if (bKeep && bPostProcess)
+            if (bKeep && (bPostProcess || Range.bActive))
             {
                 Copy.Reset(NumPixels * 4);
                 CopyFloats(Results[0], Copy.GetData(), NumPixels * 4);
                 Out = Copy.GetData();
             }
-            PostProcess(Out, Results[1], NumPixels, NumElements, TargetCoverage, Options);
+            PostProcess(Out, Results[1], NumPixels, NumElements, TargetCoverage, Options, Range);
             EncodeFloats(Out, Mip);
         }
         if (Options.Source == EMipSource::PreviousLevel)

@@ -3,6 +3,7 @@
 #include "Resample.h"
 
 #include "RawFormatTable.h"
+#include "ResampleClamp.h"
 #include "ResamplePasses.h"
 
 #include <algorithm>
@@ -164,6 +165,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::Resample(const FImageView
         Source = FImageView(Converted);
     }
     Dest.Init(DestSizeX, DestSizeY, DestNumSlices, DestFormat, DestGammaSpace);
+    const FClampRange Range = FindClampRange(Source, Options);
     if (Plan.bDirect)
     {
         const FAxisWeights X = BuildAxisWeights(Options.Filter, Source.SizeX, DestSizeX, Options.EdgeX);
@@ -178,6 +180,14 @@ Pixmill::Companion::EResampleError Pixmill::Companion::Resample(const FImageView
             Target.Srgb8 = reinterpret_cast<FColor*>(Dest.RawData.GetData());
         }
         RunPass2D(FPassSource{Source, false}, X, Y, Options.Alpha, Target);
+        if (Target.Floats != nullptr)
+        {
+            ClampFloats(Target.Floats, Dest.GetNumPixels(), Range);
+        }
+        else
+        {
+            ClampSrgb8(Target.Srgb8, Dest.GetNumPixels(), Range);
+        }
         return EResampleError::None;
     }
     FFloatBuffer Result =
@@ -191,6 +201,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::Resample(const FImageView
             Result[Index] = Alpha[Index];
         }
     }
+    ClampFloats(Result.GetData(), Dest.GetNumPixels(), Range);
     EncodeFloats(Result.GetData(), Dest);
     return EResampleError::None;
 }

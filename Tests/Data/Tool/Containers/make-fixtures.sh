@@ -45,3 +45,7 @@ Ramp.save("tmp-ramp.png")
 PY
 /usr/bin/convert tmp-ramp.png PNG32:im-gama45455.png
 rm tmp-ramp.png
+
+# Half-float light from 0 to 6 in hard-edged squares (Tests/Tool/RingingTest.cpp): what a
+# negative-lobe filter rings on.
+oiiotool --pattern checker:width=8:height=8:color1=0,0,0:color2=6,6,6 32x32 3 -d half -o checker-hdr.exr
