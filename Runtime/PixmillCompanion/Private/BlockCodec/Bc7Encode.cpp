@@ -84,7 +84,7 @@ struct FSearch
 
 constexpr FSearch GSearches[4] = {
     /* Fastest */ {0x40, 0x60, 0, 0, false, 1, {1, 0, false}},
-    /* Fast */ {0x4A, 0x60, 2, 0, false, 1, {1, 0, false}},
+    /* Fast */ {0x42, 0x60, 2, 0, false, 1, {2, 0, true}},
     /* Normal */ {0x4B, 0xE0, 6, 3, true, 2, {2, 1, true}},
     /* Best */ {0x7F, 0xF0, 16, 8, true, 4, {3, 3, true}},
 };
@@ -204,36 +204,53 @@ uint32 EvaluatePair(const FPairLayout& Layout, const FSource& Source, const FSub
     return Total;
 }
 
+// For each value bits 4 to 8 and P-bit (none, 0, 1), the code whose widened value is nearest each value
+// 0, 0.5, 1, ... 255 (ties to the lower code): the encoders' quantiser, one lookup.
+struct FQuantizeTable
+{
+    uint8 Code[5][3][511];
+
+    constexpr FQuantizeTable() : Code()
+    {
+        for (uint32 Bits = 4; Bits <= 8; ++Bits)
+        {
+            for (uint32 Kind = 0; Kind < 3; ++Kind)
+            {
+                const uint32 TotalBits = Bits + (Kind != 0 ? 1u : 0u);
+                if (TotalBits > 8)
+                {
+                    continue;
+                }
+                const uint32 PBit = Kind == 2 ? 1u : 0u;
+                for (uint32 Half = 0; Half < 511; ++Half)
+                {
+                    uint32 Best = 0;
+                    uint32 BestDistance = ~0u;
+                    for (uint32 Candidate = 0; Candidate < (1u << Bits); ++Candidate)
+                    {
+                        const uint32 Stored = Kind != 0 ? Candidate << 1 | PBit : Candidate;
+                        const uint32 Value = 2 * Widen(Stored, TotalBits);
+                        const uint32 Distance = Value > Half ? Value - Half : Half - Value;
+                        if (Distance < BestDistance)
+                        {
+                            BestDistance = Distance;
+                            Best = Candidate;
+                        }
+                    }
+                    Code[Bits - 4][Kind][Half] = static_cast<uint8>(Best);
+                }
+            }
+        }
+    }
+};
+
 // The code of Bits bits (with P-bit PBit appended, or none when PBit < 0) whose widened value is
-// nearest Value; ties go to the lower code.
+// nearest Value (0 to 255), at a resolution of half a step.
 uint32 QuantizeChannel(float Value, uint32 Bits, int32 PBit)
 {
-    const uint32 TotalBits = Bits + (PBit >= 0 ? 1u : 0u);
-    const float Scaled = Value * static_cast<float>((1u << TotalBits) - 1) / 255.0f;
-    int32 Guess = static_cast<int32>(Scaled);
-    if (PBit >= 0)
-    {
-        Guess = (Guess - PBit) / 2;
-    }
-    const int32 MaxCode = (1 << Bits) - 1;
-    uint32 BestCode = 0;
-    float BestDistance = 1e30f;
-    for (int32 Code = Guess - 1; Code <= Guess + 1; ++Code)
-    {
-        if (Code < 0 || Code > MaxCode)
-        {
-            continue;
-        }
-        const uint32 Stored =
-            PBit >= 0 ? static_cast<uint32>(Code) << 1 | static_cast<uint32>(PBit) : static_cast<uint32>(Code);
-        const float Distance = static_cast<float>(Widen(Stored, TotalBits)) - Value;
-        if (Distance * Distance < BestDistance)
-        {
-            BestDistance = Distance * Distance;
-            BestCode = static_cast<uint32>(Code);
-        }
-    }
-    return BestCode;
+    static const FQuantizeTable Table;
+    const int32 Half = static_cast<int32>(Value * 2.0f + 0.5f);
+    return Table.Code[Bits - 4][PBit < 0 ? 0 : PBit + 1][Half < 0 ? 0 : Half > 510 ? 510 : Half];
 }
 
 // Quantises one ideal endpoint with P-bit PBit (-1: none) into Pair.Code[End]; returns the weighted
@@ -693,11 +710,12 @@ struct FSubsetMasks
 constexpr FSubsetMasks GSubsetMasks;
 
 // Sums over any set of the counted texels of a block, four lookups each: for each row of four
-// texels, the sums of the values (and of the squared values) of every subset of the row's texels.
+// texels, the sums of the values, of the squared values and the count of every subset of the row's
+// texels.
 struct FMaskedSums
 {
-    // [row][subset of the row's texels][R, G, B, A, sum of squares]
-    int32 Rows[4][16][5];
+    // [row][subset of the row's texels][R, G, B, A, sum of squares, count]
+    int32 Rows[4][16][6];
 
     FMaskedSums(const FSource& Source, uint32 NumChannels)
     {
@@ -706,8 +724,7 @@ struct FMaskedSums
             std::memset(Rows[Row][0], 0, sizeof(Rows[Row][0]));
             for (uint32 Set = 1; Set < 16; ++Set)
             {
-                const uint32 Lowest = static_cast<uint32>(__builtin_ctz(Set));
-                const uint32 Texel = 4 * Row + Lowest;
+                const uint32 Texel = 4 * Row + static_cast<uint32>(__builtin_ctz(Set));
                 const int32* Previous = Rows[Row][Set & (Set - 1)];
                 const bool bCounted = ((Source.Mask >> Texel) & 1) != 0;
                 int32 Squares = 0;
@@ -718,73 +735,81 @@ struct FMaskedSums
                     Squares += Value * Value;
                 }
                 Rows[Row][Set][4] = Previous[4] + Squares;
+                Rows[Row][Set][5] = Previous[5] + (bCounted ? 1 : 0);
             }
         }
     }
 
-    // The scatter of the texels of Set about their mean.
-    uint32 Scatter(uint32 Set, uint32 Mask) const
+    // The scatter of the counted texels of Set about their mean.
+    float Scatter(uint32 Set) const
     {
-        int32 Sum[5] = {};
-        for (uint32 Row = 0; Row < 4; ++Row)
+        const int32* R0 = Rows[0][Set & 15];
+        const int32* R1 = Rows[1][(Set >> 4) & 15];
+        const int32* R2 = Rows[2][(Set >> 8) & 15];
+        const int32* R3 = Rows[3][(Set >> 12) & 15];
+        int32 Sum[6];
+        for (uint32 Value = 0; Value < 6; ++Value)
         {
-            const int32* Sums = Rows[Row][(Set >> (4 * Row)) & 15];
-            for (uint32 Value = 0; Value < 5; ++Value)
-            {
-                Sum[Value] += Sums[Value];
-            }
+            Sum[Value] = R0[Value] + R1[Value] + R2[Value] + R3[Value];
         }
-        const int32 Count = __builtin_popcount(Set & Mask);
-        if (Count == 0)
-        {
-            return 0;
-        }
+        static constexpr float GInverse[17] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
+                                               1.0f / 6,  1.0f / 7,  1.0f / 8,  1.0f / 9,  1.0f / 10, 1.0f / 11,
+                                               1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
         const int32 SquaredSums = Sum[0] * Sum[0] + Sum[1] * Sum[1] + Sum[2] * Sum[2] + Sum[3] * Sum[3];
-        return static_cast<uint32>(Sum[4] - SquaredSums / Count);
+        return static_cast<float>(Sum[4]) - static_cast<float>(SquaredSums) * GInverse[Sum[5]];
     }
 };
 
-// A cheap estimate of a partition's error: per subset, the scatter of the values about their mean.
-uint32 EstimateScatter(const FMaskedSums& Sums, uint32 Mask, uint32 NumSubsets, uint32 Partition)
+// The partitions of one kind ranked by a cheap estimate of their error, the scatter of their subsets'
+// values about their means, computed once per block and shared by the modes of that kind.
+struct FPartitionRanking
 {
-    if (NumSubsets == 2)
-    {
-        const uint32 One = GSubsetMasks.OfTwo[Partition];
-        return Sums.Scatter(One, Mask) + Sums.Scatter(0xFFFFu & ~One, Mask);
-    }
-    const uint32 One = GSubsetMasks.OfThree[0][Partition];
-    const uint32 Two = GSubsetMasks.OfThree[1][Partition];
-    return Sums.Scatter(One, Mask) + Sums.Scatter(Two, Mask) + Sums.Scatter(0xFFFFu & ~(One | Two), Mask);
-}
+    float Estimates[64];
+    bool bRanked = false;
 
-// The NumBest partitions (of the first NumPartitions) with the lowest estimates, best first; ties by
-// partition number.
-uint32 RankPartitions(const FSource& Source, uint32 NumSubsets, uint32 NumPartitions, uint32 NumChannels,
-                      uint32 NumBest, uint8* OutBest)
-{
-    const FMaskedSums Sums(Source, NumChannels);
-    uint32 Estimates[64];
-    for (uint32 Partition = 0; Partition < NumPartitions; ++Partition)
+    void Rank(const FSource& Source, uint32 NumSubsets, uint32 NumChannels)
     {
-        Estimates[Partition] = EstimateScatter(Sums, Source.Mask, NumSubsets, Partition);
-    }
-    NumBest = NumBest < NumPartitions ? NumBest : NumPartitions;
-    uint64 Taken = 0;
-    for (uint32 Rank = 0; Rank < NumBest; ++Rank)
-    {
-        uint32 Best = 64;
-        for (uint32 Partition = 0; Partition < NumPartitions; ++Partition)
+        const FMaskedSums Sums(Source, NumChannels);
+        for (uint32 Partition = 0; Partition < 64; ++Partition)
         {
-            if (((Taken >> Partition) & 1) == 0 && (Best == 64 || Estimates[Partition] < Estimates[Best]))
+            if (NumSubsets == 2)
             {
-                Best = Partition;
+                const uint32 One = GSubsetMasks.OfTwo[Partition];
+                Estimates[Partition] = Sums.Scatter(One) + Sums.Scatter(0xFFFFu & ~One);
+            }
+            else
+            {
+                const uint32 One = GSubsetMasks.OfThree[0][Partition];
+                const uint32 Two = GSubsetMasks.OfThree[1][Partition];
+                Estimates[Partition] = Sums.Scatter(One) + Sums.Scatter(Two) + Sums.Scatter(0xFFFFu & ~(One | Two));
             }
         }
-        Taken |= uint64{1} << Best;
-        OutBest[Rank] = static_cast<uint8>(Best);
+        bRanked = true;
     }
-    return NumBest;
-}
+
+    // The NumBest partitions below NumPartitions with the lowest estimates, best first, ties by number.
+    uint32 Select(uint32 NumPartitions, uint32 NumBest, uint8* OutBest) const
+    {
+        NumBest = NumBest < NumPartitions ? NumBest : NumPartitions;
+        uint64 Taken = 0;
+        for (uint32 Rank = 0; Rank < NumBest; ++Rank)
+        {
+            uint32 Best = 0;
+            float BestEstimate = 3.4e38f;
+            for (uint32 Partition = 0; Partition < NumPartitions; ++Partition)
+            {
+                if (((Taken >> Partition) & 1) == 0 && Estimates[Partition] < BestEstimate)
+                {
+                    BestEstimate = Estimates[Partition];
+                    Best = Partition;
+                }
+            }
+            Taken |= uint64{1} << Best;
+            OutBest[Rank] = static_cast<uint8>(Best);
+        }
+        return NumBest;
+    }
+};
 
 // Swaps the ends of a pair and mirrors its indices over the texels of Subset (all texels when
 // Partitions is 0 and Subset 0).
@@ -1083,6 +1108,7 @@ uint32 Bptc::EncodeUnormBlock(const FColor* Texels, const FBlockEncodeOptions& O
     }
     // Partitioned modes: every partition ranked by its estimate, the best few screened.
     static constexpr uint8 GPartitionedModes[5] = {1, 3, 7, 0, 2};
+    FPartitionRanking Rankings[4]; // two subsets RGB, RGBA; three subsets RGB, RGBA
     for (const uint8 ModeNumber : GPartitionedModes)
     {
         if ((Modes & (1u << ModeNumber)) == 0 || Best.Error == 0)
@@ -1092,18 +1118,21 @@ uint32 Bptc::EncodeUnormBlock(const FColor* Texels, const FBlockEncodeOptions& O
         const FUnormMode& Mode = GUnormModes[ModeNumber];
         const uint32 NumPartitions = 1u << Mode.PartitionBits;
         uint8 Ranked[64];
-        uint32 NumRanked;
+        uint32 NumRanked = 0;
         if (Restriction.Partition >= 0 && static_cast<uint32>(Restriction.Partition) < NumPartitions)
         {
-            Ranked[0] = static_cast<uint8>(Restriction.Partition);
-            NumRanked = 1;
+            Ranked[NumRanked++] = static_cast<uint8>(Restriction.Partition);
         }
         else
         {
             const uint32 NumToScreen =
                 Mode.NumSubsets == 2 ? Search.NumTwoSubsetPartitions : Search.NumThreeSubsetPartitions;
-            NumRanked = RankPartitions(Source, Mode.NumSubsets, NumPartitions, Mode.AlphaBits != 0 ? 4 : 3,
-                                       NumToScreen == 0 ? 1 : NumToScreen, Ranked);
+            FPartitionRanking& Ranking = Rankings[(Mode.NumSubsets == 3 ? 2 : 0) + (Mode.AlphaBits != 0 ? 1 : 0)];
+            if (!Ranking.bRanked)
+            {
+                Ranking.Rank(Source, Mode.NumSubsets, Mode.AlphaBits != 0 ? 4 : 3);
+            }
+            NumRanked = Ranking.Select(NumPartitions, NumToScreen == 0 ? 1 : NumToScreen, Ranked);
         }
         for (uint32 Rank = 0; Rank < NumRanked && Best.Error != 0; ++Rank)
         {

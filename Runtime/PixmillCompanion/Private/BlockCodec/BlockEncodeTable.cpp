@@ -40,11 +40,16 @@ constexpr auto SRGB = EGammaSpace::sRGB;
 
 // Format, source raw format, source gamma, bytes per block, encoder.
 constexpr FEncodeRow GRows[] = {
-    {EDXGIFormat::BC1_UNORM, BGRA8, Linear, 8, BC1},        {EDXGIFormat::BC1_UNORM_SRGB, BGRA8, SRGB, 8, BC1},
-    {EDXGIFormat::BC2_UNORM, BGRA8, Linear, 16, BC2},       {EDXGIFormat::BC2_UNORM_SRGB, BGRA8, SRGB, 16, BC2},
-    {EDXGIFormat::BC3_UNORM, BGRA8, Linear, 16, BC3},       {EDXGIFormat::BC3_UNORM_SRGB, BGRA8, SRGB, 16, BC3},
-    {EDXGIFormat::BC4_UNORM, G8, Linear, 8, BC4U},          {EDXGIFormat::BC4_SNORM, R32F, Linear, 8, BC4S},
-    {EDXGIFormat::BC5_UNORM, BGRA8, Linear, 16, BC5U},      {EDXGIFormat::BC5_SNORM, RGBA32F, Linear, 16, BC5S},
+    {EDXGIFormat::BC1_UNORM, BGRA8, Linear, 8, BC1},
+    {EDXGIFormat::BC1_UNORM_SRGB, BGRA8, SRGB, 8, BC1},
+    {EDXGIFormat::BC2_UNORM, BGRA8, Linear, 16, BC2},
+    {EDXGIFormat::BC2_UNORM_SRGB, BGRA8, SRGB, 16, BC2},
+    {EDXGIFormat::BC3_UNORM, BGRA8, Linear, 16, BC3},
+    {EDXGIFormat::BC3_UNORM_SRGB, BGRA8, SRGB, 16, BC3},
+    {EDXGIFormat::BC4_UNORM, G8, Linear, 8, BC4U},
+    {EDXGIFormat::BC4_SNORM, R32F, Linear, 8, BC4S},
+    {EDXGIFormat::BC5_UNORM, BGRA8, Linear, 16, BC5U},
+    {EDXGIFormat::BC5_SNORM, RGBA32F, Linear, 16, BC5S},
     {EDXGIFormat::BC6H_UF16, RGBA16F, Linear, 16, EncodeBC6HBytes<false>},
     {EDXGIFormat::BC6H_SF16, RGBA16F, Linear, 16, EncodeBC6HBytes<true>},
     {EDXGIFormat::BC7_UNORM, BGRA8, Linear, 16, BC7},
