@@ -180,7 +180,7 @@ EExitCode RunResize(const FParsedArguments& Arguments)
         return EExitCode::InputProblem;
     }
     FResizeFilter Filter;
-    if (!ParseResizeFilter(Arguments, Filter))
+    if (!ParseResizeFilter("resize", Arguments, Filter))
     {
         return EExitCode::InputProblem;
     }
