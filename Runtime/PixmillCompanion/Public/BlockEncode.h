@@ -131,11 +131,12 @@ PIXMILL_COMPANION_API void EncodeBC7Block(const FColor* Texels, const FBlockEnco
 // (where a true log would not). SF16 counts a decoded sign that differs from a nonzero source's as worse
 // than any error of magnitude, so every sign is kept wherever a block's endpoints can keep it. Only the
 // defined modes are written, never a reserved one. Each region's endpoints are fitted once on the principal
-// axis in the decoder's 16-bit interpolation range, then quantised for every mode of one or two regions
-// (a delta that does not fit its width is pulled in once, else the mode is dropped); the best few are
-// refined by least squares and single-code steps. Levels: fastest tries the best-ranked of the 32
-// partitions, fast the best 2 with one least-squares round, normal 8 and refines the best 2, best all 32
-// and refines the best 4.
+// axis in the decoder's 16-bit interpolation range, then quantised for the most precise modes of one
+// and of two regions whose deltas can hold them (a delta that still does not fit its width is pulled in
+// once, else the mode is dropped); the best few are refined by least squares and single-code steps.
+// Levels: fastest screens one mode of each region count on the best-ranked of the 32 partitions; fast
+// two modes on the best 2 partitions with one least-squares round; normal two modes on 8 partitions
+// and refines the best 2; best four modes on all 32 partitions and refines the best 4.
 PIXMILL_COMPANION_API void EncodeBC6HBlock(const FFloat16Color* Texels, bool bSigned,
                                            const FBlockEncodeOptions& Options, uint8* OutBlock,
                                            uint32 TexelMask = GAllBlockTexels);

@@ -19,8 +19,9 @@ constexpr uint64 GRejected = ~uint64{0};
 // block's error of magnitudes (16 x 3 x 0xF7FE^2 < 2^38), so a block keeps every sign it can.
 constexpr uint64 GSignFlipCost = uint64{1} << 40;
 
-constexpr uint8 GOneRegionModes[4] = {3, 7, 11, 15};
-constexpr uint8 GTwoRegionModes[10] = {0, 1, 2, 6, 10, 14, 18, 22, 26, 30};
+// The modes by region count, most precise ends first (the untransformed modes 3 and 30 last).
+constexpr uint8 GOneRegionModes[4] = {15, 11, 7, 3};
+constexpr uint8 GTwoRegionModes[10] = {2, 6, 10, 0, 14, 18, 22, 26, 1, 30};
 
 // The source texels as the error sees them, and as the fit sees them.
 struct FFloatSource
@@ -51,17 +52,18 @@ struct FEnds
 // How a level searches (BlockEncode.h states it).
 struct FFloatSearch
 {
-    uint8 NumPartitions; // best-ranked partitions screened with every two-region mode
+    uint8 NumPartitions; // best-ranked partitions screened
+    uint8 NumModes;      // of each region count, the most precise modes whose deltas can hold the ends
     uint8 NumRefined;
     uint8 LeastSquaresRounds;
     uint8 PerturbationPasses;
 };
 
 constexpr FFloatSearch GFloatSearches[4] = {
-    /* Fastest */ {1, 1, 0, 0},
-    /* Fast */ {2, 1, 1, 0},
-    /* Normal */ {8, 2, 2, 1},
-    /* Best */ {32, 4, 3, 2},
+    /* Fastest */ {1, 1, 1, 0, 0},
+    /* Fast */ {2, 2, 1, 1, 0},
+    /* Normal */ {8, 2, 2, 2, 1},
+    /* Best */ {32, 4, 4, 3, 2},
 };
 
 struct FFloatCandidate
@@ -480,7 +482,7 @@ bool StoredValues(const FFloatCandidate& Candidate, int32 OutValues[12])
 // delta that does not fit moves its end toward the first end once; the block is rejected if the
 // indices then break an anchor).
 uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, uint32 ModeNumber, uint32 Partition,
-                  uint64 Limit, FFloatCandidate& Out)
+                  const float (*Fitted)[2][3], uint64 Limit, FFloatCandidate& Out)
 {
     const FFloatMode& Mode = GFloatModes[ModeNumber];
     const uint32 IndexBits = IndexBitsOf(Mode);
@@ -502,8 +504,15 @@ uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, ui
             continue;
         }
         float Ideal[2][3];
-        FitRegion(Source, Region, Ideal);
-        KeepSigns(Source, Region, Ideal);
+        if (Fitted != nullptr)
+        {
+            std::memcpy(Ideal, Fitted[Subset], sizeof(Ideal));
+        }
+        else
+        {
+            FitRegion(Source, Region, Ideal);
+            KeepSigns(Source, Region, Ideal);
+        }
         uint8 Indices[16];
         FEnds Ends = QuantizeEnds(Ideal, Mode.EndpointBits, Source.bSigned);
         uint64 Best = EvaluateRegion(Source, Region, Ends, Mode.EndpointBits, IndexBits, Limit - Total, Indices);
@@ -701,6 +710,32 @@ float EstimateScatter(const FFloatSource& Source, uint32 Partitions)
     return Estimate;
 }
 
+// Whether the mode's deltas can hold the fitted ends quantised to its endpoint bits, whichever end
+// becomes the first: every end within a delta's reach of every other (untransformed modes always).
+bool CanHold(const FFloatSource& Source, const FFloatMode& Mode, const float (*Fitted)[2][3])
+{
+    if (Mode.Transformed == 0)
+    {
+        return true;
+    }
+    for (uint32 Channel = 0; Channel < 3; ++Channel)
+    {
+        int32 Low = 1 << 30;
+        int32 High = -(1 << 30);
+        for (uint32 End = 0; End < 2u * Mode.NumSubsets; ++End)
+        {
+            const int32 Code = QuantizeEndpoint(Fitted[End / 2][End % 2][Channel], Mode.EndpointBits, Source.bSigned);
+            Low = Code < Low ? Code : Low;
+            High = Code > High ? Code : High;
+        }
+        if (High - Low > (1 << (Mode.DeltaBits[Channel] - 1)) - 1)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct FFloatChoice
 {
     uint8 Mode;
@@ -735,13 +770,9 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
     FFloatChoice Kept[8];
     uint32 NumKept = 0;
     const uint32 NumRefined = Search.NumRefined < 1 ? 1 : Search.NumRefined > 8 ? 8 : Search.NumRefined;
-    const auto Screen = [&](uint32 ModeNumber, uint32 Partition) {
-        if (OnlyMode >= 0 && static_cast<uint32>(OnlyMode) != ModeNumber)
-        {
-            return;
-        }
+    const auto Screen = [&](uint32 ModeNumber, uint32 Partition, const float(*Fitted)[2][3]) {
         const uint64 Limit = NumKept != 0 && NumKept == NumRefined ? Kept[NumKept - 1].Error : GRejected;
-        const uint64 Error = EncodeMode(Source, nullptr, ModeNumber, Partition, Limit, Candidate);
+        const uint64 Error = EncodeMode(Source, nullptr, ModeNumber, Partition, Fitted, Limit, Candidate);
         if (Error == GRejected || (NumKept == NumRefined && Error >= Limit))
         {
             return;
@@ -758,10 +789,37 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
         }
         Kept[Slot] = {static_cast<uint8>(ModeNumber), static_cast<uint8>(Partition), Error};
     };
-    for (const uint8 ModeNumber : GOneRegionModes)
-    {
-        Screen(ModeNumber, 0);
-    }
+    // The region's ends fitted once, then quantised for the most precise modes that can hold them.
+    const auto ScreenModes = [&](const uint8* Modes, uint32 NumModes, uint32 Partition) {
+        const FFloatMode& First = GFloatModes[Modes[0]];
+        const uint32 Partitions = First.NumSubsets == 2 ? GPartitionsOfTwo[Partition] : 0;
+        float Fitted[2][2][3] = {};
+        for (uint32 Subset = 0; Subset < First.NumSubsets; ++Subset)
+        {
+            const FRegion Region = RegionOf(Partitions, Subset, Source.Mask);
+            if (Region.Num != 0)
+            {
+                FitRegion(Source, Region, Fitted[Subset]);
+                KeepSigns(Source, Region, Fitted[Subset]);
+            }
+        }
+        uint32 NumScreened = 0;
+        for (uint32 Index = 0; Index < NumModes; ++Index)
+        {
+            const uint32 ModeNumber = Modes[Index];
+            if (OnlyMode >= 0 && static_cast<uint32>(OnlyMode) != ModeNumber)
+            {
+                continue;
+            }
+            if (OnlyMode < 0 && (NumScreened == Search.NumModes || !CanHold(Source, GFloatModes[ModeNumber], Fitted)))
+            {
+                continue;
+            }
+            ++NumScreened;
+            Screen(ModeNumber, Partition, Fitted);
+        }
+    };
+    ScreenModes(GOneRegionModes, 4, 0);
     // Two-region modes on the best-ranked partitions (of the 32 the format has), ties by number.
     float Estimates[32];
     for (uint32 Partition = 0; Partition < 32; ++Partition)
@@ -788,15 +846,12 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
             }
             Taken |= 1u << Partition;
         }
-        for (const uint8 ModeNumber : GTwoRegionModes)
-        {
-            Screen(ModeNumber, Partition);
-        }
+        ScreenModes(GTwoRegionModes, 10, Partition);
     }
     for (uint32 Index = 0; Index < NumKept && Best.Error != 0; ++Index)
     {
         const uint64 Error =
-            EncodeMode(Source, &Search, Kept[Index].Mode, Kept[Index].Partition, Best.Error, Candidate);
+            EncodeMode(Source, &Search, Kept[Index].Mode, Kept[Index].Partition, nullptr, Best.Error, Candidate);
         if (Error < Best.Error)
         {
             Best = Candidate;
@@ -805,7 +860,7 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
     if (Best.Error == GRejected)
     {
         // Mode 3 stores its ends whole, so it takes any block (reached only under a restriction).
-        EncodeMode(Source, nullptr, 3, 0, GRejected, Best);
+        EncodeMode(Source, nullptr, 3, 0, nullptr, GRejected, Best);
     }
     PackFloatCandidate(Best, OutBlock);
     return Best.Error;

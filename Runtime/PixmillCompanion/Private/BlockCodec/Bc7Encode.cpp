@@ -210,7 +210,7 @@ struct FQuantizeTable
 {
     uint8 Code[5][3][511];
 
-    constexpr FQuantizeTable() : Code()
+    FQuantizeTable() : Code()
     {
         for (uint32 Bits = 4; Bits <= 8; ++Bits)
         {
