@@ -4,6 +4,7 @@
 #include "BitWriter.h"
 #include "BptcArithmetic.h"
 #include "BptcEncode.h"
+#include "BptcMaskedSums.h"
 #include "BptcTables.h"
 
 #include <cstring>
@@ -334,8 +335,10 @@ void FitRegion(const FFloatSource& Source, const FRegion& Region, float Ideal[2]
 }
 
 // Signed: an end never crosses zero in a channel whose region values all lie on one side of it, so
-// every entry keeps their sign.
-void KeepSigns(const FFloatSource& Source, const FRegion& Region, float Ideal[2][3])
+// every entry keeps their sign; with bReach, in a channel with values on both sides, the ends reach the
+// most negative and the most positive target, so that entries of both signs exist (tried when the
+// plain fit flips a sign: it costs the magnitudes some precision).
+void KeepSigns(const FFloatSource& Source, const FRegion& Region, bool bReach, float Ideal[2][3])
 {
     if (!Source.bSigned)
     {
@@ -343,19 +346,23 @@ void KeepSigns(const FFloatSource& Source, const FRegion& Region, float Ideal[2]
     }
     for (uint32 Channel = 0; Channel < 3; ++Channel)
     {
-        bool bNegative = false;
-        bool bPositive = false;
+        float Lowest = 0.0f;
+        float Highest = 0.0f;
         for (uint32 Slot = 0; Slot < Region.Num; ++Slot)
         {
-            const int32 Value = Source.Value[Region.Texels[Slot]][Channel];
-            bNegative |= Value < 0;
-            bPositive |= Value > 0;
+            const float Target = Source.Target[Region.Texels[Slot]][Channel];
+            Lowest = Target < Lowest ? Target : Lowest;
+            Highest = Target > Highest ? Target : Highest;
         }
-        for (uint32 End = 0; End < 2; ++End)
-        {
-            float& Value = Ideal[End][Channel];
-            Value = !bNegative && Value < 0.0f ? 0.0f : !bPositive && Value > 0.0f ? 0.0f : Value;
-        }
+        const uint32 Low = Ideal[0][Channel] <= Ideal[1][Channel] ? 0 : 1;
+        float& LowEnd = Ideal[Low][Channel];
+        float& HighEnd = Ideal[1 - Low][Channel];
+        LowEnd = Lowest == 0.0f && LowEnd < 0.0f ? 0.0f : bReach && Lowest < 0.0f && LowEnd > Lowest ? Lowest : LowEnd;
+        HighEnd = Highest == 0.0f && HighEnd > 0.0f               ? 0.0f
+                  : bReach && Highest > 0.0f && HighEnd < Highest ? Highest
+                                                                  : HighEnd;
+        LowEnd = Highest == 0.0f && LowEnd > 0.0f ? 0.0f : LowEnd;
+        HighEnd = Lowest == 0.0f && HighEnd < 0.0f ? 0.0f : HighEnd;
     }
 }
 
@@ -511,7 +518,7 @@ uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, ui
         else
         {
             FitRegion(Source, Region, Ideal);
-            KeepSigns(Source, Region, Ideal);
+            KeepSigns(Source, Region, false, Ideal);
         }
         uint8 Indices[16];
         FEnds Ends = QuantizeEnds(Ideal, Mode.EndpointBits, Source.bSigned);
@@ -539,6 +546,13 @@ uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, ui
             }
             return true;
         };
+        if (Best >= GSignFlipCost)
+        {
+            float Reaching[2][3];
+            std::memcpy(Reaching, Ideal, sizeof(Reaching));
+            KeepSigns(Source, Region, true, Reaching);
+            Try(QuantizeEnds(Reaching, Mode.EndpointBits, Source.bSigned));
+        }
         if (Refinement != nullptr)
         {
             for (uint32 Round = 0; Round < Refinement->LeastSquaresRounds && Best != 0; ++Round)
@@ -547,7 +561,7 @@ uint64 EncodeMode(const FFloatSource& Source, const FFloatSearch* Refinement, ui
                 {
                     break;
                 }
-                KeepSigns(Source, Region, Ideal);
+                KeepSigns(Source, Region, false, Ideal);
                 if (!Try(QuantizeEnds(Ideal, Mode.EndpointBits, Source.bSigned)))
                 {
                     break;
@@ -683,33 +697,6 @@ void PackFloatCandidate(const FFloatCandidate& Candidate, uint8* OutBlock)
     Writer.CopyTo(OutBlock);
 }
 
-// The scatter of the partition's regions about their means: the ranking estimate.
-float EstimateScatter(const FFloatSource& Source, uint32 Partitions)
-{
-    float Estimate = 0.0f;
-    for (uint32 Subset = 0; Subset < 2; ++Subset)
-    {
-        const FRegion Region = RegionOf(Partitions, Subset, Source.Mask);
-        if (Region.Num == 0)
-        {
-            continue;
-        }
-        float Sum[3] = {};
-        float Squares = 0.0f;
-        for (uint32 Slot = 0; Slot < Region.Num; ++Slot)
-        {
-            for (uint32 Channel = 0; Channel < 3; ++Channel)
-            {
-                const float Value = static_cast<float>(Source.Value[Region.Texels[Slot]][Channel]);
-                Sum[Channel] += Value;
-                Squares += Value * Value;
-            }
-        }
-        Estimate += Squares - (Sum[0] * Sum[0] + Sum[1] * Sum[1] + Sum[2] * Sum[2]) / static_cast<float>(Region.Num);
-    }
-    return Estimate;
-}
-
 // Whether the mode's deltas can hold the fitted ends quantised to its endpoint bits, whichever end
 // becomes the first: every end within a delta's reach of every other (untransformed modes always).
 bool CanHold(const FFloatSource& Source, const FFloatMode& Mode, const float (*Fitted)[2][3])
@@ -800,7 +787,7 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
             if (Region.Num != 0)
             {
                 FitRegion(Source, Region, Fitted[Subset]);
-                KeepSigns(Source, Region, Fitted[Subset]);
+                KeepSigns(Source, Region, false, Fitted[Subset]);
             }
         }
         uint32 NumScreened = 0;
@@ -821,10 +808,18 @@ uint64 Bptc::EncodeFloatBlock(const FFloat16Color* Texels, bool bSigned, const F
     };
     ScreenModes(GOneRegionModes, 4, 0);
     // Two-region modes on the best-ranked partitions (of the 32 the format has), ties by number.
+    // The scatter of each partition's regions about their means ranks them.
     float Estimates[32];
+    const TMaskedSums<int64> Sums(Source.Mask, 3,
+                                  [&Source](uint32 Texel, uint32 Channel) { return Source.Value[Texel][Channel]; });
     for (uint32 Partition = 0; Partition < 32; ++Partition)
     {
-        Estimates[Partition] = EstimateScatter(Source, GPartitionsOfTwo[Partition]);
+        uint32 One = 0;
+        for (uint32 Texel = 0; Texel < 16; ++Texel)
+        {
+            One |= ((GPartitionsOfTwo[Partition] >> (2 * Texel)) & 1) << Texel;
+        }
+        Estimates[Partition] = Sums.Scatter(One) + Sums.Scatter(0xFFFFu & ~One);
     }
     uint32 Taken = 0;
     const uint32 NumPartitions = OnlyPartition >= 0 ? 1u : Search.NumPartitions;

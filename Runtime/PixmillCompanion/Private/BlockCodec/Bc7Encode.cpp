@@ -4,6 +4,7 @@
 #include "BitWriter.h"
 #include "BptcArithmetic.h"
 #include "BptcEncode.h"
+#include "BptcMaskedSums.h"
 #include "BptcTables.h"
 
 #include <cstring>
@@ -149,6 +150,7 @@ uint32 EvaluatePair(const FPairLayout& Layout, const FSource& Source, const FSub
         Length2 += Direction[Channel] * Direction[Channel];
     }
     const int32 Last = static_cast<int32>(NumEntries) - 1;
+    const float Scale = Length2 > 0 ? static_cast<float>(Last) / static_cast<float>(Length2) : 0.0f;
     uint32 Total = 0;
     for (uint32 Slot = 0; Slot < Subset.Num; ++Slot)
     {
@@ -170,7 +172,9 @@ uint32 EvaluatePair(const FPairLayout& Layout, const FSource& Source, const FSub
         int32 End = Last;
         if (Required < 0 && Length2 > 0)
         {
-            const int32 Nearest = Dot <= 0 ? 0 : Dot >= Length2 ? Last : (2 * Dot * Last + Length2) / (2 * Length2);
+            const int32 Nearest = Dot <= 0         ? 0
+                                  : Dot >= Length2 ? Last
+                                                   : static_cast<int32>(static_cast<float>(Dot) * Scale + 0.5f);
             First = Nearest > 0 ? Nearest - 1 : 0;
             End = Nearest < Last ? Nearest + 1 : Last;
         }
@@ -210,7 +214,7 @@ struct FQuantizeTable
 {
     uint8 Code[5][3][511];
 
-    FQuantizeTable() : Code()
+    constexpr FQuantizeTable() : Code()
     {
         for (uint32 Bits = 4; Bits <= 8; ++Bits)
         {
@@ -709,57 +713,6 @@ struct FSubsetMasks
 };
 constexpr FSubsetMasks GSubsetMasks;
 
-// Sums over any set of the counted texels of a block, four lookups each: for each row of four
-// texels, the sums of the values, of the squared values and the count of every subset of the row's
-// texels.
-struct FMaskedSums
-{
-    // [row][subset of the row's texels][R, G, B, A, sum of squares, count]
-    int32 Rows[4][16][6];
-
-    FMaskedSums(const FSource& Source, uint32 NumChannels)
-    {
-        for (uint32 Row = 0; Row < 4; ++Row)
-        {
-            std::memset(Rows[Row][0], 0, sizeof(Rows[Row][0]));
-            for (uint32 Set = 1; Set < 16; ++Set)
-            {
-                const uint32 Texel = 4 * Row + static_cast<uint32>(__builtin_ctz(Set));
-                const int32* Previous = Rows[Row][Set & (Set - 1)];
-                const bool bCounted = ((Source.Mask >> Texel) & 1) != 0;
-                int32 Squares = 0;
-                for (uint32 Channel = 0; Channel < 4; ++Channel)
-                {
-                    const int32 Value = bCounted && Channel < NumChannels ? Source.Texel[Texel][Channel] : 0;
-                    Rows[Row][Set][Channel] = Previous[Channel] + Value;
-                    Squares += Value * Value;
-                }
-                Rows[Row][Set][4] = Previous[4] + Squares;
-                Rows[Row][Set][5] = Previous[5] + (bCounted ? 1 : 0);
-            }
-        }
-    }
-
-    // The scatter of the counted texels of Set about their mean.
-    float Scatter(uint32 Set) const
-    {
-        const int32* R0 = Rows[0][Set & 15];
-        const int32* R1 = Rows[1][(Set >> 4) & 15];
-        const int32* R2 = Rows[2][(Set >> 8) & 15];
-        const int32* R3 = Rows[3][(Set >> 12) & 15];
-        int32 Sum[6];
-        for (uint32 Value = 0; Value < 6; ++Value)
-        {
-            Sum[Value] = R0[Value] + R1[Value] + R2[Value] + R3[Value];
-        }
-        static constexpr float GInverse[17] = {0.0f,      1.0f,      1.0f / 2,  1.0f / 3,  1.0f / 4,  1.0f / 5,
-                                               1.0f / 6,  1.0f / 7,  1.0f / 8,  1.0f / 9,  1.0f / 10, 1.0f / 11,
-                                               1.0f / 12, 1.0f / 13, 1.0f / 14, 1.0f / 15, 1.0f / 16};
-        const int32 SquaredSums = Sum[0] * Sum[0] + Sum[1] * Sum[1] + Sum[2] * Sum[2] + Sum[3] * Sum[3];
-        return static_cast<float>(Sum[4]) - static_cast<float>(SquaredSums) * GInverse[Sum[5]];
-    }
-};
-
 // The partitions of one kind ranked by a cheap estimate of their error, the scatter of their subsets'
 // values about their means, computed once per block and shared by the modes of that kind.
 struct FPartitionRanking
@@ -769,7 +722,8 @@ struct FPartitionRanking
 
     void Rank(const FSource& Source, uint32 NumSubsets, uint32 NumChannels)
     {
-        const FMaskedSums Sums(Source, NumChannels);
+        const TMaskedSums<int32> Sums(Source.Mask, NumChannels,
+                                      [&Source](uint32 Texel, uint32 Channel) { return Source.Texel[Texel][Channel]; });
         for (uint32 Partition = 0; Partition < 64; ++Partition)
         {
             if (NumSubsets == 2)
