@@ -212,7 +212,7 @@ void Dump(const FSet& Set, const FImage& Image, const std::vector<uint8>& Blocks
     {
         return;
     }
-    std::vector<uint8> File(148, 0);
+    std::vector<uint8> File(148 + Blocks.size(), 0);
     const auto Put = [&File](size_t Offset, uint32 Value) { std::memcpy(&File[Offset], &Value, 4); };
     std::memcpy(File.data(), "DDS ", 4);
     Put(4, 124);
@@ -229,7 +229,7 @@ void Dump(const FSet& Set, const FImage& Image, const std::vector<uint8>& Blocks
     Put(128, static_cast<uint32>(Set.Format == EDXGIFormat::BC7_UNORM_SRGB ? EDXGIFormat::BC7_UNORM : Set.Format));
     Put(132, 3);
     Put(140, 1);
-    File.insert(File.end(), Blocks.begin(), Blocks.end());
+    std::memcpy(File.data() + 148, Blocks.data(), Blocks.size());
     const bool bBC7 = Set.Format == EDXGIFormat::BC7_UNORM_SRGB;
     const bool bSigned = Set.Format == EDXGIFormat::BC6H_SF16;
     const int64 TexelBytes = bBC7 ? 4 : 8;
@@ -338,3 +338,5 @@ const int GRegistered = [] {
     return 0;
 }();
 } // namespace
+
+BENCHMARK_MAIN();

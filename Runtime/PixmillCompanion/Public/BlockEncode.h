@@ -116,10 +116,11 @@ PIXMILL_COMPANION_API void EncodeBC5SnormBlock(const FLinearColor* Texels, const
 // best few then get least-squares rounds, every P-bit choice and single-code steps while they gain.
 // Partitions are ranked by the scatter of their subsets about their means and only the best-ranked ones
 // are fitted. Levels: fastest fits mode 6 (modes 5 and 6 with alpha) and refines it by one least-squares
-// round; fast adds mode 1 on the 2 best partitions and refines the best by two rounds and every P-bit
-// choice; normal adds modes 0 and 3 (7 with alpha), 6 two-subset and 3 three-subset partitions and every
-// rotation, and refines the best 2 with a round of steps; best tries every mode, 16 two-subset and 8
-// three-subset partitions, and refines the best 4 by three rounds and up to three rounds of steps.
+// round; fast adds mode 1 on the 2 best partitions (mode 4 with alpha) and refines the best by two rounds
+// and every P-bit choice; normal adds modes 0 and 3 (modes 4 to 7 with alpha), 6 two-subset and 3
+// three-subset partitions and every rotation and index selection, and refines the best 2 with a round
+// of steps; best tries every mode, 16 two-subset and 8 three-subset partitions, and refines the best 4 by
+// three rounds and up to three rounds of steps.
 PIXMILL_COMPANION_API void EncodeBC7Block(const FColor* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock,
                                           uint32 TexelMask = GAllBlockTexels);
 // BC6H (16 bytes, the BPTC float formats), unsigned (UF16) or signed (SF16), from the R, G, B halves of

@@ -85,8 +85,8 @@ struct FSearch
 
 constexpr FSearch GSearches[4] = {
     /* Fastest */ {0x40, 0x60, 0, 0, false, 1, {1, 0, false}},
-    /* Fast */ {0x42, 0x60, 2, 0, false, 1, {2, 0, true}},
-    /* Normal */ {0x4B, 0xE0, 6, 3, true, 2, {2, 1, true}},
+    /* Fast */ {0x42, 0x70, 2, 0, false, 1, {2, 0, true}},
+    /* Normal */ {0x4B, 0xF0, 6, 3, true, 2, {2, 1, true}},
     /* Best */ {0x7F, 0xF0, 16, 8, true, 4, {3, 3, true}},
 };
 
@@ -214,7 +214,7 @@ struct FQuantizeTable
 {
     uint8 Code[5][3][511];
 
-    constexpr FQuantizeTable() : Code()
+    FQuantizeTable() : Code()
     {
         for (uint32 Bits = 4; Bits <= 8; ++Bits)
         {
