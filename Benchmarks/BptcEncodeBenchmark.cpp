@@ -180,7 +180,9 @@ void Measure(const FSet& Set, const FImage& Image, const std::vector<uint8>& Blo
                 const FFloat16* DecodedChannels = &Halves[Texel].R;
                 for (int Channel = 0; Channel < 3; ++Channel)
                 {
-                    const float Wanted = SourceChannels[Channel].GetFloat();
+                    // UF16 holds no negative values: its error is measured from the source clamped at 0.
+                    const float Read = SourceChannels[Channel].GetFloat();
+                    const float Wanted = bSigned || !(Read < 0.0f) ? Read : 0.0f;
                     const float Got = DecodedChannels[Channel].GetFloat();
                     for (int Stop = -6; Stop <= 2; ++Stop)
                     {
