@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 # Pillow's and OpenImageIO's BC7 and BC6H decoders on the files BptcEncodeBenchmark writes with
 # PIXMILL_BPTC_DUMP=DIR: each DDS decoded by both and compared with our decode beside it (.ours, raw
-# RGBA8 or RGBA16F). BC7 must match to the byte; BC6H must match OpenImageIO's halves to the bit, and
-# Pillow's 8-bit output (each value clamped to [0, 1] and scaled to 255ths, truncated) to within one
-# step of our halves so mapped: Pillow's own scaling lands one step lower on a small share of values.
+# RGBA8 or RGBA16F). BC7 must match to the byte. BC6H must match OpenImageIO's halves to the bit but for
+# the sign of zero (SF16: where the interpolation gives -1, which finishes as -0.0, OpenImageIO writes
+# +0.0; counted and shown). UF16 must match Pillow's 8-bit output (each value clamped to [0, 1] and
+# scaled to 255ths, truncated) to within one step of our halves so mapped: Pillow's own scaling lands
+# one step lower on a small share of values. Pillow's SF16 output is shown, not judged: it is not a
+# mapping of the decoded values that we could reproduce.
 # Needs python3-pil, python3-openimageio and python3-numpy. Usage: bptc-peer-decode.py DIR
 import glob
 import os
@@ -31,8 +34,14 @@ def Main():
         Input.close()
         Mine = Ours(Path[:-4] + ".ours", Width, Height, bBC7)
         Channels = 4 if bBC7 else 3
-        OiioEqual = numpy.array_equal(Theirs[:, :, :Channels].view(numpy.uint8 if bBC7 else numpy.uint16),
-                                      Mine[:, :, :Channels].view(numpy.uint8 if bBC7 else numpy.uint16))
+        TheirBits = Theirs[:, :, :Channels].view(numpy.uint8 if bBC7 else numpy.uint16).copy()
+        MyBits = Mine[:, :, :Channels].view(numpy.uint8 if bBC7 else numpy.uint16).copy()
+        ZeroSigns = 0
+        if not bBC7:
+            ZeroSigns = int(((TheirBits != MyBits) & ((TheirBits | MyBits) == 0x8000)).sum())
+            TheirBits[TheirBits == 0x8000] = 0
+            MyBits[MyBits == 0x8000] = 0
+        OiioEqual = numpy.array_equal(TheirBits, MyBits)
         with Image.open(Path) as Decoded:
             Pillow = numpy.asarray(Decoded.convert("RGBA" if bBC7 else "RGB"))
         if bBC7:
@@ -44,9 +53,11 @@ def Main():
             Share = float((Difference != 0).mean())
         PillowText = ("equal" if PillowEqual else "DIFFERENT") if bBC7 else \
             f"largest difference {PillowEqual} step(s) of 255, in {Share:.3%} of values"
-        print(f"{os.path.basename(Path)}: {Width}x{Height} OpenImageIO {'equal' if OiioEqual else 'DIFFERENT'}, "
-              f"Pillow {PillowText}")
-        Failures += 0 if OiioEqual and (PillowEqual is True if bBC7 else PillowEqual <= 1) else 1
+        bSigned = "SF16" in os.path.basename(Path)
+        ZeroText = f" (sign of zero differs in {ZeroSigns} values)" if ZeroSigns else ""
+        print(f"{os.path.basename(Path)}: {Width}x{Height} OpenImageIO {'equal' if OiioEqual else 'DIFFERENT'}"
+              f"{ZeroText}, Pillow {PillowText}{' (not judged)' if bSigned else ''}")
+        Failures += 0 if OiioEqual and (PillowEqual is True if bBC7 else bSigned or PillowEqual <= 1) else 1
     sys.exit(1 if Failures else 0)
 
 
