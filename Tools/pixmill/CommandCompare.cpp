@@ -1,6 +1,8 @@
 // pixmill compare: two textures of any containers, channel by channel, with cmp's exit status.
 #include "Commands.h"
 
+#include "ImageContainers.h"
+
 #include "FormatNames.h"
 #include "ImageCompare.h"
 #include "Json.h"
@@ -26,7 +28,8 @@ using Pixmill::Companion::FHeatMap;
 using Pixmill::Companion::FPixelPlace;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--tolerance", "T", "largest difference still counted as equal (default 0: exactly equal)"},
+    {"--tolerance", "T",
+     "largest difference still counted as equal, a number or a fraction such as 1/255 (default 0: exactly equal)"},
     {"--diff", "OUT.png", "write a heat map of the differences of mip 0 of element 0"},
     {"--as-stored", nullptr, "compare values as stored even when the gamma spaces differ"},
     {"--json", nullptr, "print the figures as one JSON object"},
@@ -39,15 +42,30 @@ constexpr int ExitTrouble = 2;
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
+// A decimal number, or a fraction of two ("1/255": one step of an 8-bit code).
 bool ParseTolerance(const std::string& Text, double& OutValue)
 {
     if (Text.empty() || Text.size() > 64)
     {
         return false;
     }
-    char* End = nullptr;
-    OutValue = std::strtod(Text.c_str(), &End);
-    return End == Text.c_str() + Text.size() && std::isfinite(OutValue) && OutValue >= 0.0;
+    const auto Number = [](const std::string& Part, double& OutNumber) {
+        char* End = nullptr;
+        OutNumber = std::strtod(Part.c_str(), &End);
+        return !Part.empty() && End == Part.c_str() + Part.size() && std::isfinite(OutNumber) && OutNumber >= 0.0;
+    };
+    const size_t Slash = Text.find('/');
+    if (Slash == std::string::npos)
+    {
+        return Number(Text, OutValue);
+    }
+    double Divisor = 0.0;
+    if (!Number(Text.substr(0, Slash), OutValue) || !Number(Text.substr(Slash + 1), Divisor) || Divisor == 0.0)
+    {
+        return false;
+    }
+    OutValue /= Divisor;
+    return std::isfinite(OutValue);
 }
 
 std::string DescribeShape(const FTextureShape& Shape)
@@ -206,7 +224,7 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
     if (Arguments.Has("--tolerance") && !ParseTolerance(Arguments.Get("--tolerance"), Tolerance))
     {
         ReportProblem("compare", "invalid --tolerance '" + Arguments.Get("--tolerance") +
-                                     "'; give a number from 0, such as 0.004");
+                                     "'; give a number from 0, such as 0.004, or a fraction such as 1/255");
         return static_cast<EExitCode>(ExitTrouble);
     }
     if (Arguments.Has("--diff") && IsStandardOutput(Arguments.Get("--diff")))
@@ -300,25 +318,29 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
 
 const FCommand& CompareCommand()
 {
+    // The containers listed come from the companion's table.
+    static const std::string Description =
+        std::string("Reads A and B (" + ListContainersInProse(false) +
+                    ", in any pairing) and compares every mip of\n"
+                    "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
+                    "the other. Values are compared as stored (8- and 16-bit channels as fractions of their\n"
+                    "largest code, so one 8-bit step is 1/255; floats as they are) when both carry the same\n"
+                    "gamma space or --as-stored is given (a legacy DDS header, for one, cannot say sRGB), and\n"
+                    "as linear values otherwise. Per channel it prints the largest absolute difference, the\n"
+                    "RMSE and the PSNR (peak 1), then the number of pixels that differ by more than the\n"
+                    "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
+                    "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
+                    "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
+                    "slices of a volume are stacked top to bottom. --json prints the same figures as one JSON\n"
+                    "object.\n"
+                    "\n"
+                    "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
+                    "in shape), 2 when an input cannot be read or the command line is wrong.\n");
     static const FCommand Command = {
         "compare",
         "A B [--tolerance T] [--diff OUT.png] [--as-stored] [--json]",
         "compare two textures of any containers channel by channel",
-        "Reads A and B (DDS, PNG, JPEG, TGA, BMP, HDR or EXR, in any pairing) and compares every mip of\n"
-        "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
-        "the other. Values are compared as stored (8- and 16-bit channels as fractions of their\n"
-        "largest code, so one 8-bit step is 1/255; floats as they are) when both carry the same\n"
-        "gamma space or --as-stored is given (a legacy DDS header, for one, cannot say sRGB), and\n"
-        "as linear values otherwise. Per channel it prints the largest absolute difference, the\n"
-        "RMSE and the PSNR (peak 1), then the number of pixels that differ by more than the\n"
-        "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
-        "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
-        "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
-        "slices of a volume are stacked top to bottom. --json prints the same figures as one JSON\n"
-        "object.\n"
-        "\n"
-        "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
-        "in shape), 2 when an input cannot be read or the command line is wrong.\n",
+        Description.c_str(),
         GOptions,
         2,
         2,

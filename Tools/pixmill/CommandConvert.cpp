@@ -4,6 +4,7 @@
 
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
+#include "FormatNames.h"
 #include "ImageOperationOptions.h"
 #include "TextureOutput.h"
 
@@ -14,17 +15,17 @@ namespace
 using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
+    {"--format", "RAW", nullptr, [] { return "raw format of the output: " + ListRawFormatNames(); }},
     {"--gamma", "G",
      "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--to", "CONTAINER", nullptr, ToOptionHelp},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
     {"--header", "H",
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
-    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
+    {"--mips", "[all|N]", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
@@ -93,7 +94,7 @@ const FCommand& ConvertCommand()
     static const FCommand Command = {
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
-        "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
+        "       [--mips [all|N] [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
         "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
