@@ -3,7 +3,7 @@
 // and each block is decoded. A predicted error that differs from the decode's, an alpha of 0 or 255
 // that moves, a reserved BC6H mode, a failed check, a sanitizer report or a crash is a finding.
 #include "BlockDecode.h"
-#include "BptcEncodeTesting.h"
+#include "BptcEncodeSearch.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -46,7 +46,7 @@ void CheckUnorm(const FColor* Texels, const FBlockEncodeOptions& Options, uint32
         Weights[Channel] = static_cast<uint64>(Given[Channel] / Largest * 256.0f + 0.5f);
     }
     uint8 Block[16];
-    const uint32 Predicted = Testing::EncodeBC7BlockRestricted(Texels, Options, {}, Block, Mask);
+    const uint32 Predicted = EncodeBC7BlockRestricted(Texels, Options, {}, Block, Mask);
     FColor Decoded[16];
     DecodeBC7Block(Block, Decoded);
     uint64 Error = 0;
@@ -76,7 +76,7 @@ void CheckUnorm(const FColor* Texels, const FBlockEncodeOptions& Options, uint32
 void CheckFloat(const FFloat16Color* Texels, bool bSigned, const FBlockEncodeOptions& Options, uint32 Mask)
 {
     uint8 Block[16];
-    const uint64 Predicted = Testing::EncodeBC6HBlockRestricted(Texels, bSigned, Options, -1, -1, Block, Mask);
+    const uint64 Predicted = EncodeBC6HBlockRestricted(Texels, bSigned, Options, -1, -1, Block, Mask);
     const uint32 Mode = (Block[0] & 3) < 2 ? Block[0] & 3u : Block[0] & 31u;
     // The 2-bit modes 0 and 1, or a 5-bit number ending in 10 or 11 of which 19, 23, 27 and 31 are reserved.
     if (Mode >= 19 && Mode % 4 == 3)

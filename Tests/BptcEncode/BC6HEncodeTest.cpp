@@ -2,7 +2,7 @@
 // decoded with exactly the error the search predicted, in UF16 and SF16; deltas that do not fit; NaN,
 // infinities and negatives read as stated; signs kept.
 #include "BlockEncode.h"
-#include "BptcEncodeTesting.h"
+#include "BptcEncodeSearch.h"
 #include "BptcReference.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +131,7 @@ TEST_P(BC6HEncode, EveryModeAndPartitionDecodesAsPredicted)
                 Index % 2 == 0 ? MakeNarrowBlock(Random, bSigned) : MakeSmoothBlock(Random, bSigned);
             uint8 Block[16];
             const uint64 Predicted =
-                Testing::EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(Index % 4), Mode, -1, Block);
+                EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(Index % 4), Mode, -1, Block);
             ASSERT_TRUE(Mode == ModeOf(Block) || (Index % 2 == 1 && ModeOf(Block) == 3)) << Index;
             ASSERT_EQ(Predicted, DecodedError(Texels, Block, bSigned)) << "mode " << Mode;
         }
@@ -142,8 +142,8 @@ TEST_P(BC6HEncode, EveryModeAndPartitionDecodesAsPredicted)
         {
             const FHalfBlock Texels = MakeNarrowBlock(Random, bSigned);
             uint8 Block[16];
-            const uint64 Predicted = Testing::EncodeBC6HBlockRestricted(
-                Texels.data(), bSigned, OptionsAt(Partition % 4), Mode, Partition, Block);
+            const uint64 Predicted =
+                EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(Partition % 4), Mode, Partition, Block);
             ASSERT_EQ(Mode, ModeOf(Block)) << Partition;
             ASSERT_EQ(Partition, PartitionOf(Block)) << "mode " << Mode;
             ASSERT_EQ(Predicted, DecodedError(Texels, Block, bSigned)) << "mode " << Mode << " partition " << Partition;
@@ -165,8 +165,7 @@ TEST_P(BC6HEncode, DeltasThatDoNotFitArePulledInOrTheModeDropped)
     for (const int Mode : {15, 11, 7, 1, 18})
     {
         uint8 Block[16];
-        const uint64 Predicted =
-            Testing::EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(2), Mode, 3, Block);
+        const uint64 Predicted = EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(2), Mode, 3, Block);
         EXPECT_TRUE(ModeOf(Block) == Mode || ModeOf(Block) == 3) << ModeOf(Block);
         EXPECT_EQ(Predicted, DecodedError(Texels, Block, bSigned)) << "mode " << Mode;
     }
@@ -194,7 +193,7 @@ TEST_P(BC6HEncode, ErrorsAreAsPredictedAtEveryLevel)
             const uint32 Mask = Index % 3 == 0 ? (Random() & 0xFFFFu) | 1u : 0xFFFFu;
             uint8 Block[16];
             const uint64 Predicted =
-                Testing::EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(Level), -1, -1, Block, Mask);
+                EncodeBC6HBlockRestricted(Texels.data(), bSigned, OptionsAt(Level), -1, -1, Block, Mask);
             ASSERT_NE(-1, BptcReference::FloatMode(Block));
             ASSERT_EQ(Predicted, DecodedError(Texels, Block, bSigned, Mask)) << "level " << Level;
         }

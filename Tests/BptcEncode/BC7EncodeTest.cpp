@@ -2,7 +2,7 @@
 // reached and decoded with exactly the error the search predicted; alpha 0 and 255 kept and single
 // colours exact at every level.
 #include "BlockEncode.h"
-#include "BptcEncodeTesting.h"
+#include "BptcEncodeSearch.h"
 #include "BptcReference.h"
 #include "TestBlocks.h"
 
@@ -93,14 +93,14 @@ TEST(BC7Encode, EveryModePartitionRotationAndSelectionDecodesAsPredicted)
                     for (int Index = 0; Index < NumBlocks; ++Index)
                     {
                         const FTestBlock& Texels = Blocks[Index];
-                        Testing::FBC7Restriction Restriction;
+                        FBC7Restriction Restriction;
                         Restriction.Mode = Mode;
                         Restriction.Partition = GNumPartitions[Mode] > 1 ? Partition : -1;
                         Restriction.Rotation = NumRotations > 1 ? Rotation : -1;
                         Restriction.IndexSelection = NumSelections > 1 ? Selection : -1;
                         uint8 Block[16];
                         const uint32 Predicted =
-                            Testing::EncodeBC7BlockRestricted(Texels.data(), OptionsAt(Index), Restriction, Block);
+                            EncodeBC7BlockRestricted(Texels.data(), OptionsAt(Index), Restriction, Block);
                         const BptcReference::FUnormBlockInfo Info = BptcReference::DescribeUnorm(Block);
                         const std::string Where = "mode " + std::to_string(Mode) + " partition " +
                                                   std::to_string(Partition) + " rotation " + std::to_string(Rotation) +
@@ -128,8 +128,7 @@ TEST(BC7Encode, AlphaZeroAndFullStayExactAndErrorsAreAsPredictedAtEveryLevel)
         {
             const uint32 Mask = (Random() % 3 == 0) ? ((Random() & 0xFFFFu) | 1u) : 0xFFFFu;
             uint8 Block[16];
-            const uint32 Predicted =
-                Testing::EncodeBC7BlockRestricted(Texels.data(), OptionsAt(Level), {}, Block, Mask);
+            const uint32 Predicted = EncodeBC7BlockRestricted(Texels.data(), OptionsAt(Level), {}, Block, Mask);
             ASSERT_EQ(Predicted, DecodedError(Texels, Block, Mask)) << "level " << Level;
             ASSERT_EQ(-1, AlphaBreak(Texels, Block, Mask)) << "level " << Level;
             uint8 Public[16];

@@ -867,8 +867,8 @@ void EncodeBC6HBlock(const FFloat16Color* Texels, bool bSigned, const FBlockEnco
     Bptc::EncodeFloatBlock(Texels, bSigned, Options, TexelMask, -1, -1, OutBlock);
 }
 
-uint64 Testing::EncodeBC6HBlockRestricted(const FFloat16Color* Texels, bool bSigned, const FBlockEncodeOptions& Options,
-                                          int32 Mode, int32 Partition, uint8* OutBlock, uint32 TexelMask)
+uint64 EncodeBC6HBlockRestricted(const FFloat16Color* Texels, bool bSigned, const FBlockEncodeOptions& Options,
+                                 int32 Mode, int32 Partition, uint8* OutBlock, uint32 TexelMask)
 {
     return Bptc::EncodeFloatBlock(Texels, bSigned, Options, TexelMask, Mode, Partition, OutBlock);
 }

@@ -1115,8 +1115,8 @@ void EncodeBC7Block(const FColor* Texels, const FBlockEncodeOptions& Options, ui
     Bptc::EncodeUnormBlock(Texels, Options, TexelMask, {}, OutBlock);
 }
 
-uint32 Testing::EncodeBC7BlockRestricted(const FColor* Texels, const FBlockEncodeOptions& Options,
-                                         const FBC7Restriction& Restriction, uint8* OutBlock, uint32 TexelMask)
+uint32 EncodeBC7BlockRestricted(const FColor* Texels, const FBlockEncodeOptions& Options,
+                                const FBC7Restriction& Restriction, uint8* OutBlock, uint32 TexelMask)
 {
     return Bptc::EncodeUnormBlock(Texels, Options, TexelMask, Restriction, OutBlock);
 }

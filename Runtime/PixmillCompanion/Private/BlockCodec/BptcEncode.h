@@ -3,11 +3,11 @@
 #pragma once
 
 #include "BlockEncode.h"
-#include "BptcEncodeTesting.h"
+#include "BptcEncodeSearch.h"
 
 namespace Pixmill::Companion::Bptc
 {
-using FUnormRestriction = Testing::FBC7Restriction;
+using FUnormRestriction = FBC7Restriction;
 
 // The BC7 search (BlockEncode.h states it). Returns the error it predicts for the block written: the
 // sum over texels in TexelMask of W_c (decoded_c - source_c)^2 over R, G, B, A, with the integer

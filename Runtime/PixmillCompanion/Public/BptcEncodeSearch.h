@@ -1,4 +1,4 @@
-// What only tests use of the BC6H and BC7 encoders: the error a search predicted for the block it
+// The BC6H and BC7 searches with what they predict: the error a search predicted for the block it
 // wrote, and searches restricted to one mode, partition, rotation or index selection, so that every
 // one of them can be reached and checked against a decode.
 #pragma once
@@ -6,7 +6,7 @@
 #include "BlockEncode.h"
 #include "CompanionApi.h"
 
-namespace Pixmill::Companion::Testing
+namespace Pixmill::Companion
 {
 // A BC7 search restricted to one mode, partition, rotation or index selection (-1: any). A partition
 // restricts only the partitioned modes, a rotation or selection only modes 4 and 5. A restriction
@@ -35,4 +35,4 @@ PIXMILL_COMPANION_API uint32 EncodeBC7BlockRestricted(const FColor* Texels, cons
 PIXMILL_COMPANION_API uint64 EncodeBC6HBlockRestricted(const FFloat16Color* Texels, bool bSigned,
                                                        const FBlockEncodeOptions& Options, int32 Mode, int32 Partition,
                                                        uint8* OutBlock, uint32 TexelMask = GAllBlockTexels);
-} // namespace Pixmill::Companion::Testing
+} // namespace Pixmill::Companion
