@@ -66,6 +66,15 @@ const FFormatRow GFormatRows[] = {
     {"BC4_SNORM", {"--format", "BC4_SNORM"}, EDXGIFormat::BC4_SNORM, EBlockEncodeLevel::Normal},
     {"BC5", {"--format", "BC5"}, EDXGIFormat::BC5_UNORM, EBlockEncodeLevel::Normal},
     {"BC5_SNORM", {"--format", "BC5_SNORM"}, EDXGIFormat::BC5_SNORM, EBlockEncodeLevel::Normal},
+    {"BC7", {"--format", "BC7"}, EDXGIFormat::BC7_UNORM, EBlockEncodeLevel::Normal},
+    {"BC7 sRGB fast",
+     {"--format", "BC7", "--gamma", "sRGB", "--quality", "fast"},
+     EDXGIFormat::BC7_UNORM_SRGB,
+     EBlockEncodeLevel::Fast},
+    {"BC6H_UF16",
+     {"--format", "BC6H_UF16", "--quality", "fastest"},
+     EDXGIFormat::BC6H_UF16,
+     EBlockEncodeLevel::Fastest},
 };
 
 class ToolBlockFormatTest : public FToolTest, public ::testing::WithParamInterface<FFormatRow>
@@ -134,8 +143,6 @@ struct FRefusalRow
 
 // Options, output name, whether the message names the output (else the command), what it says.
 const FRefusalRow GRefusalRows[] = {
-    {"BC7", {"--format", "BC7"}, "out.dds", false, "format BC7_UNORM (98) is decoded but cannot be encoded yet"},
-    {"BC6H", {"--format", "BC6H_SF16"}, "out.dds", false, "BC6H_SF16 (96) is decoded but cannot be encoded yet"},
     {"BC4 sRGB", {"--format", "BC4", "--gamma", "sRGB"}, "out.dds", false, "BC4_UNORM has no sRGB form"},
     {"sRGB named, Linear asked",
      {"--format", "BC3_UNORM_SRGB", "--gamma", "Linear"},

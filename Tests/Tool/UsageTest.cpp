@@ -115,9 +115,6 @@ TEST(ToolValues, UnknownNamesAreInputProblems)
         {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "RGB8"},
          "pixmill: resize: unknown format 'RGB8'; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, "
          "R16F, R32F"},
-        // A block format decoded but not yet encoded says so.
-        {{"convert", "in.dds", "out.dds", "--format", "BC7"},
-         "pixmill: convert: format BC7_UNORM (98) is decoded but cannot be encoded yet"},
         // Another DXGI name is known, decoded and not written: "unknown format" sent people looking.
         {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "DXT1"},
          "pixmill: resize: 'DXT1' is DXGI format BC1_UNORM (71), which pixmill reads and decodes but --format "
