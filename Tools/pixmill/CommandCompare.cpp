@@ -1,14 +1,13 @@
 // pixmill compare: two textures of any containers, channel by channel, with cmp's exit status.
 #include "Commands.h"
 
-#include "FileIO.h"
 #include "FormatNames.h"
-#include "ImageComparison.h"
+#include "ImageCompare.h"
 #include "Json.h"
 #include "MemoryEstimate.h"
-#include "PngWriter.h"
 #include "TerminalText.h"
 #include "TextureInput.h"
+#include "TextureOutput.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,13 @@ namespace Pixmill::Tool
 {
 namespace
 {
+using Pixmill::Companion::ChooseComparedValues;
+using Pixmill::Companion::CompareImages;
+using Pixmill::Companion::EComparedValues;
+using Pixmill::Companion::FComparison;
+using Pixmill::Companion::FHeatMap;
+using Pixmill::Companion::FPixelPlace;
+
 constexpr FOptionSpec GOptions[] = {
     {"--tolerance", "T", "largest difference still counted as equal (default 0: exactly equal)"},
     {"--diff", "OUT.png", "write a heat map of the differences of mip 0 of element 0"},
@@ -178,17 +184,10 @@ std::string FormatJson(const FTextureInput& A, const FTextureInput& B, ECompared
     return Json.GetText();
 }
 
-bool WriteHeatMap(const std::string& Path, const FHeatMap& Map)
+bool WriteHeatMap(const std::string& Path, FHeatMap& Map)
 {
-    std::vector<uint8_t> Png;
-    std::string Reason;
-    if (!EncodePngRGBA8(Map.Pixels, Map.Width, Map.Height, Png, Reason) ||
-        !WriteFileAtomically(Path, Png.data(), Png.size(), Reason))
-    {
-        ReportProblem(Path, Reason);
-        return false;
-    }
-    return true;
+    return WritePngFile(Path, FImageView(Map.Pixels.data(), static_cast<int32>(Map.Width),
+                                         static_cast<int32>(Map.Height), 1, ERawImageFormat::BGRA8, EGammaSpace::sRGB));
 }
 
 // "-", or a name of the file or pipe that standard output already is (/dev/stdout, /proc/self/fd/1):

@@ -3,7 +3,6 @@
 #include "Commands.h"
 
 #include "ConvertEstimate.h"
-#include "FileIO.h"
 #include "FilterOptions.h"
 #include "TextureOutput.h"
 
@@ -35,8 +34,9 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
                 const FParsedArguments& Arguments)
 {
     FTextureInput Input;
-    if (!LoadTextureInput(Pair.Input, Input,
-                          [&](const FDDSInput& Headers) { return EstimateConvert(Pair, Options.Request, Headers); }))
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FTexture& Headers, FStatus& Status) {
+            return EstimateConvert(Pair, Options.Request, Headers, Status);
+        }))
     {
         return false;
     }

@@ -1,13 +1,12 @@
 // pixmill info: the shape, format, header variant, validation result and mip table of DDS files.
 #include "Commands.h"
 
-#include "DdsInput.h"
 #include "FormatNames.h"
 #include "ImageFileInfo.h"
-#include "TextureInput.h"
 #include "Json.h"
-#include "LenientDdsInput.h"
+#include "ReadingOptions.h"
 #include "TerminalText.h"
+#include "TextureInput.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -58,15 +57,63 @@ bool IsCube(const FDDSFile& File)
     return (File.Flags & DDSFlagCubemap) != 0;
 }
 
+// "  Repairs:     mip-chain-cut: ..." lines (and "  Hints:") for the text; empty for a strict read.
+std::string FormatLenientReport(const FTexture& In)
+{
+    if (!In.bReadLeniently)
+    {
+        return std::string();
+    }
+    std::string Text;
+    const auto AddLines = [&Text](const char* Heading, const auto& Notes, const auto& Name) {
+        Text += Heading;
+        if (Notes.empty())
+        {
+            Text += "none\n";
+        }
+        for (size_t Index = 0; Index < Notes.size(); ++Index)
+        {
+            Text += (Index == 0 ? "" : "               ") + std::string(Name(Notes[Index].Kind)) + ": " +
+                    Notes[Index].Detail + "\n";
+        }
+    };
+    AddLines("  Repairs:     ", In.Lenient.Repairs, Companion::DDSRepairName);
+    AddLines("  Hints:       ", In.Lenient.Hints, Companion::DDSHintName);
+    return Text;
+}
+
+// "repairs" and "hints" arrays for the JSON object (none for a strict read).
+void WriteLenientReport(FJsonWriter& Json, const FTexture& In)
+{
+    if (!In.bReadLeniently)
+    {
+        return;
+    }
+    const auto AddArray = [&Json](const char* Key, const char* KindKey, const auto& Notes, const auto& Name) {
+        Json.Key(Key);
+        Json.BeginArray();
+        for (const auto& Note : Notes)
+        {
+            Json.BeginObject();
+            Json.Key(KindKey).String(Name(Note.Kind));
+            Json.Key("detail").String(Note.Detail);
+            Json.EndObject();
+        }
+        Json.EndArray();
+    };
+    AddArray("repairs", "repair", In.Lenient.Repairs, Companion::DDSRepairName);
+    AddArray("hints", "hint", In.Lenient.Hints, Companion::DDSHintName);
+}
+
 // Named as --header names the variants.
 const char* HeaderText(const FDDSFile& File)
 {
     return (File.Flags & DDSFlagLegacyHeader) != 0 ? "d3d9" : "d3d10";
 }
 
-std::string FormatText(const std::string& Path, const FDDSInput& In)
+std::string FormatText(const std::string& Path, const FTexture& In)
 {
-    const FDDSFile& File = *In.Header;
+    const FDDSFile& File = *In.DDS;
     std::string ValidationMessage;
     const std::string Validation = ValidationText(File, ValidationMessage);
     char Line[512];
@@ -101,9 +148,9 @@ std::string FormatText(const std::string& Path, const FDDSInput& In)
     return Text;
 }
 
-void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
+void WriteJson(FJsonWriter& Json, const std::string& Path, const FTexture& In)
 {
-    const FDDSFile& File = *In.Header;
+    const FDDSFile& File = *In.DDS;
     std::string ValidationMessage;
     const std::string Validation = ValidationText(File, ValidationMessage);
     Json.BeginObject();
@@ -153,33 +200,38 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FDDSInput& In)
 
 EExitCode RunInfo(const FParsedArguments& Arguments)
 {
-    return DescribeEveryFile(Arguments, "reading",
-                             [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-                                 // The headers are all that is shown: a DDS file's pixels are never read.
-                                 FDDSInput In;
-                                 EContainer Container = EContainer::DDS;
-                                 if (!OpenInput(Path, In.Input, Container))
-                                 {
-                                     return false;
-                                 }
-                                 if (Container != EContainer::DDS)
-                                 {
-                                     return DescribeImageFile(Path, Container, In.Input, Json, OutText);
-                                 }
-                                 if (!ParseDDSHeaders(In) || !CheckDDSFileLength(In))
-                                 {
-                                     return false;
-                                 }
-                                 if (Json != nullptr)
-                                 {
-                                     WriteJson(*Json, Path, In);
-                                 }
-                                 else
-                                 {
-                                     OutText = FormatText(Path, In);
-                                 }
-                                 return true;
-                             });
+    return DescribeEveryFile(
+        Arguments, "reading", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+            // The headers are all that is shown: a DDS file's pixels are never read.
+            Companion::FInputFile Input;
+            EContainer Container = EContainer::DDS;
+            FStatus Status;
+            if (!Companion::OpenTextureFile(Path, Input, Container, Status))
+            {
+                return ReportStatus(Path, Status);
+            }
+            if (Container != EContainer::DDS)
+            {
+                return DescribeImageFile(Path, Container, Input, Json, OutText);
+            }
+            FTexture In;
+            const uint64_t FileSize = Input.IsStream() ? UINT64_MAX : Input.FileSize();
+            Companion::ReadTextureHeaders(std::span<const uint8_t>(Input.Data(), static_cast<size_t>(Input.Size())),
+                                          FileSize, TextureReadOptions(), In, Status);
+            if (!ReportStatus(Path, Status))
+            {
+                return false;
+            }
+            if (Json != nullptr)
+            {
+                WriteJson(*Json, Path, In);
+            }
+            else
+            {
+                OutText = FormatText(Path, In);
+            }
+            return true;
+        });
 }
 } // namespace
 

@@ -1,13 +1,13 @@
 // pixmill preview: one mip (or a cube map's six faces as a cross) as an 8-bit sRGB PNG.
 #include "Commands.h"
 
-#include "DdsInput.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "ImageContainers.h"
 #include "MemoryEstimate.h"
-#include "PngWriter.h"
+#include "ReadingOptions.h"
 #include "TextureInput.h"
+#include "TextureOutput.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,7 +33,7 @@ constexpr FOptionSpec GOptions[] = {
 //          -Y
 constexpr uint32 CrossCells[6][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
 
-// An RGBA8 canvas with every pixel transparent black.
+// A BGRA8 sRGB canvas with every pixel transparent black.
 struct FCanvas
 {
     uint32 Width = 0;
@@ -45,7 +45,7 @@ struct FCanvas
     {
     }
 
-    // Copies one slice of a BGRA8 image to (Left, Top), reordering its bytes to R, G, B, A.
+    // Copies one slice of a BGRA8 image to (Left, Top).
     void Place(const FImageView& Slice, uint32 Left, uint32 Top, bool bOpaque)
     {
         const uint8* Source = static_cast<const uint8*>(Slice.RawData);
@@ -54,12 +54,18 @@ struct FCanvas
             uint8_t* Target = &Pixels[((static_cast<size_t>(Top) + static_cast<size_t>(Y)) * Width + Left) * 4];
             for (int32 X = 0; X < Slice.SizeX; ++X, Source += 4, Target += 4)
             {
-                Target[0] = Source[2];
-                Target[1] = Source[1];
-                Target[2] = Source[0];
+                std::memcpy(Target, Source, 3);
                 Target[3] = bOpaque ? 255 : Source[3];
             }
         }
+    }
+
+    // The canvas as a PNG file (with the sRGB chunk), written whole or not at all.
+    bool WritePng(const std::string& Path)
+    {
+        const FImageView View(Pixels.data(), static_cast<int32>(Width), static_cast<int32>(Height), 1,
+                              ERawImageFormat::BGRA8, EGammaSpace::sRGB);
+        return WritePngFile(Path, View);
     }
 };
 
@@ -79,23 +85,18 @@ bool ReadDisplayImage(const FTextureInput& Input, uint32 Element, uint32 Level, 
 // Input, the copy of a mip that needs fixing, its conversion to 8-bit sRGB (with the
 // conversion's temporary), and the 8-bit canvas, its PNG and the output file, each at most
 // four bytes a pixel (a cross has twelve faces' cells).
-bool EstimatePreview(const std::string& Path, const FDDSInput& In, bool bCross)
+bool EstimatePreview(const FTexture& In, bool bCross, FStatus& Status)
 {
-    const FMipImageSource Source = PredictMipImageSource(*In.Header);
-    const FDDSMip& Largest = In.Mips.front();
-    const uint64_t NumPixels = MultiplySaturating(MultiplySaturating(Largest.Width, Largest.Height), Largest.Depth);
+    FTextureWork Work;
+    Work.Format = ERawImageFormat::BGRA8;
+    Work.GammaSpace = EGammaSpace::sRGB;
+    Work.bWhole = true;
+    const Orv::DDS::FDDSMip& Largest = In.Mips.front();
     FMemoryEstimate Estimate;
-    Estimate.Add(In.DescribedSize());
-    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(*In.Header, Source))
-    {
-        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
-    }
-    Estimate.Add(MultiplySaturating(NumPixels, 4));
-    Estimate.Add(CopyImageTemporaryBytes(Source.Format, Source.GammaSpace, ERawImageFormat::BGRA8, EGammaSpace::sRGB,
-                                         NumPixels));
+    Estimate.Add(EstimateTextureWork(In, Work));
     const uint64_t CanvasBytes = MultiplySaturating(MultiplySaturating(Largest.Width, Largest.Height), bCross ? 48 : 4);
     Estimate.Add(MultiplySaturating(CanvasBytes, 3));
-    return CheckMemoryEstimate(Path, Estimate);
+    return CheckMemoryEstimate(Estimate, Status);
 }
 
 bool ParseIndexOption(const FParsedArguments& Arguments, const char* Name, uint32& OutValue)
@@ -145,7 +146,9 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     const bool bOpaque = Arguments.Has("--opaque");
 
     FTextureInput Input;
-    if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimatePreview(Path, Opened, bCross); }))
+    if (!LoadTextureInput(Path, Input, [&](const FTexture& Opened, FStatus& Status) {
+            return EstimatePreview(Opened, bCross, Status);
+        }))
     {
         return EExitCode::InputProblem;
     }
@@ -157,8 +160,6 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
     }
 
     FImage Display;
-    std::vector<uint8_t> Png;
-    std::string Reason;
     if (bCross)
     {
         if (!Shape.bCubemap)
@@ -184,11 +185,7 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
             }
             Canvas->Place(Display, CrossCells[Face][0] * FaceSize, CrossCells[Face][1] * FaceSize, bOpaque);
         }
-        if (!EncodePngRGBA8(Canvas->Pixels, Canvas->Width, Canvas->Height, Png, Reason))
-        {
-            ReportProblem(Output, Reason);
-            return EExitCode::InputProblem;
-        }
+        return Canvas->WritePng(Output) ? EExitCode::Success : EExitCode::InputProblem;
     }
     else
     {
@@ -211,18 +208,8 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
         const FImageView View = Display.GetSlice(bVolume ? static_cast<int32>(Slice) : 0);
         FCanvas Canvas(static_cast<uint32>(View.SizeX), static_cast<uint32>(View.SizeY));
         Canvas.Place(View, 0, 0, bOpaque);
-        if (!EncodePngRGBA8(Canvas.Pixels, Canvas.Width, Canvas.Height, Png, Reason))
-        {
-            ReportProblem(Output, Reason);
-            return EExitCode::InputProblem;
-        }
+        return Canvas.WritePng(Output) ? EExitCode::Success : EExitCode::InputProblem;
     }
-    if (!WriteFileAtomically(Output, Png.data(), Png.size(), Reason))
-    {
-        ReportProblem(Output, Reason);
-        return EExitCode::InputProblem;
-    }
-    return EExitCode::Success;
 }
 } // namespace
 

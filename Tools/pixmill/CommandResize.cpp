@@ -2,8 +2,6 @@
 // chosen filter, one mip out.
 #include "Commands.h"
 
-#include "DdsInput.h"
-#include "DdsOutput.h"
 #include "FilterOptions.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
@@ -47,8 +45,8 @@ bool ParseSize(const std::string& Text, uint32_t& OutWidth, uint32_t& OutHeight)
 // What resampling holds at once besides Held (the input and any fixed copy of a mip): the
 // resized element and, for the library's bilinear resize of one slice, the source in linear
 // float, the float result and the slice in the output format.
-bool EstimateResizeWork(const std::string& Subject, const FOutputRequest& Request, const FResizeFilter& Filter,
-                        FMemoryEstimate Estimate, const FImageInfo& Mip0, uint32_t Width, uint32_t Height)
+bool EstimateResizeWork(const FOutputRequest& Request, const FResizeFilter& Filter, FMemoryEstimate Estimate,
+                        const FImageInfo& Mip0, uint32_t Width, uint32_t Height, FStatus& Status)
 {
     FMipImageSource Source;
     Source.Format = Mip0.Format;
@@ -59,7 +57,7 @@ bool EstimateResizeWork(const std::string& Subject, const FOutputRequest& Reques
         // The companion's own estimate of one element: its temporaries and its result.
         Estimate.Add(Companion::EstimateResampleMemory(Mip0, static_cast<int32>(Width), static_cast<int32>(Height),
                                                        Mip0.NumSlices, Choice.Format, Filter.Options));
-        return CheckMemoryEstimate(Subject, Estimate);
+        return CheckMemoryEstimate(Estimate, Status);
     }
     if (Mip0.Format != ERawImageFormat::RGBA32F)
     {
@@ -73,35 +71,29 @@ bool EstimateResizeWork(const std::string& Subject, const FOutputRequest& Reques
     // One slice from the library, and the element it is copied into.
     Estimate.Add(ImageBytes(Width, Height, 1, Choice.Format));
     Estimate.Add(ImageBytes(Width, Height, static_cast<uint64_t>(Mip0.NumSlices), Choice.Format));
-    return CheckMemoryEstimate(Subject, Estimate);
+    return CheckMemoryEstimate(Estimate, Status);
 }
 
 // A DDS input's work from its headers: the input, the copy of a source mip that needs fixing,
-// and the resampling.
-bool EstimateResize(const FInputOutput& Pair, const FOutputRequest& Request, const FResizeFilter& Filter,
-                    const FDDSInput& In, uint32_t Width, uint32_t Height)
+// and the resampling. The output is written with write(2) from the resized element: its file's
+// pages never count.
+bool EstimateResize(const FOutputRequest& Request, const FResizeFilter& Filter, const FTexture& In, uint32_t Width,
+                    uint32_t Height, FStatus& Status)
 {
-    const FDDSFile& Header = *In.Header;
-    const FMipImageSource Source = PredictMipImageSource(Header);
-    const FDDSMip& Largest = In.Mips.front();
-    // The output is written with write(2) from the resized element: its file's pages never count.
+    const Orv::DDS::FDDSMip& Largest = In.Mips.front();
     FMemoryEstimate Estimate;
-    Estimate.Add(In.DescribedSize());
-    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(Header, Source))
-    {
-        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
-    }
+    Estimate.Add(EstimateTextureWork(In, FTextureWork()));
     const FImageInfo Mip0(static_cast<int32>(Largest.Width), static_cast<int32>(Largest.Height),
-                          static_cast<int32>(Largest.Depth), Source.Format, Source.GammaSpace);
-    return EstimateResizeWork(Pair.Input, Request, Filter, Estimate, Mip0, Width, Height);
+                          static_cast<int32>(Largest.Depth), In.Source.Format, In.Source.GammaSpace);
+    return EstimateResizeWork(Request, Filter, Estimate, Mip0, Width, Height, Status);
 }
 
 bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, const FTextureOutputOptions& Options,
                const FResizeFilter& Filter, uint32_t Width, uint32_t Height)
 {
     FTextureInput Input;
-    if (!LoadTextureInput(Pair.Input, Input, [&](const FDDSInput& Opened) {
-            return EstimateResize(Pair, Options.Request, Filter, Opened, Width, Height);
+    if (!LoadTextureInput(Pair.Input, Input, [&](const FTexture& Opened, FStatus& Status) {
+            return EstimateResize(Options.Request, Filter, Opened, Width, Height, Status);
         }))
     {
         return false;
@@ -115,7 +107,9 @@ bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, cons
         FMemoryEstimate Held;
         Held.Add(
             ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY), 1, Decoded.Format));
-        if (!EstimateResizeWork(Pair.Input, Options.Request, Filter, Held, Decoded, Width, Height))
+        FStatus Status;
+        EstimateResizeWork(Options.Request, Filter, Held, Decoded, Width, Height, Status);
+        if (!ReportStatus(Pair.Input, Status))
         {
             return false;
         }
@@ -153,8 +147,7 @@ bool ResizeOne(const FInputOutput& Pair, const FParsedArguments& Arguments, cons
             !ResizeSlices(Pair.Input, SourceImage, Filter, Width, Height, Writer.Format(), Writer.GammaSpace(), Made) ||
             !Writer.Add(Element, 0, Made))
         {
-            Writer.Finish();
-            return false;
+            return false; // the writer's output is abandoned, never put in place
         }
     }
     return Writer.Finish();

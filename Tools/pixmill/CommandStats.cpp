@@ -1,7 +1,6 @@
 // pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
 #include "Commands.h"
 
-#include "DdsInput.h"
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 #include "TextureInput.h"
@@ -39,18 +38,13 @@ constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
 // Input, the copy of mip 0 that needs fixing, and the minimum and maximum's linear float image.
-bool EstimateStats(const std::string& Path, const FDDSInput& In)
+bool EstimateStats(const FTexture& In, FStatus& Status)
 {
-    const FMipImageSource Source = PredictMipImageSource(*In.Header);
-    const FDDSMip& Largest = In.Mips.front();
+    FTextureWork Work;
+    Work.Format = ERawImageFormat::RGBA32F;
+    Work.bWhole = true;
     FMemoryEstimate Estimate;
-    Estimate.Add(In.DescribedSize());
-    if (Source.Format != ERawImageFormat::Invalid && MipImagesNeedCopy(*In.Header, Source))
-    {
-        Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Source.Format));
-    }
-    Estimate.Add(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, ERawImageFormat::RGBA32F));
-    return CheckMemoryEstimate(Path, Estimate);
+    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, Work)), Status);
 }
 
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
@@ -156,25 +150,24 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const FTextureInput& 
 
 EExitCode RunStats(const FParsedArguments& Arguments)
 {
-    return DescribeEveryFile(
-        Arguments, "measuring", [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
-            FTextureInput Input;
-            std::vector<FElementStats> Stats;
-            if (!LoadTextureInput(Path, Input, [&](const FDDSInput& Opened) { return EstimateStats(Path, Opened); }) ||
-                !ComputeStats(Input, Stats))
-            {
-                return false;
-            }
-            if (Json != nullptr)
-            {
-                WriteJson(*Json, Path, Input, Stats);
-            }
-            else
-            {
-                OutText = FormatText(Path, Input, Stats);
-            }
-            return true;
-        });
+    return DescribeEveryFile(Arguments, "measuring",
+                             [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
+                                 FTextureInput Input;
+                                 std::vector<FElementStats> Stats;
+                                 if (!LoadTextureInput(Path, Input, EstimateStats) || !ComputeStats(Input, Stats))
+                                 {
+                                     return false;
+                                 }
+                                 if (Json != nullptr)
+                                 {
+                                     WriteJson(*Json, Path, Input, Stats);
+                                 }
+                                 else
+                                 {
+                                     OutText = FormatText(Path, Input, Stats);
+                                 }
+                                 return true;
+                             });
 }
 } // namespace
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "CommandLine.h"
-#include "DdsFiles.h"
+#include "Texture.h"
 
 #include <functional>
 #include <optional>
@@ -48,12 +48,8 @@ EExitCode MakeEveryOutput(const std::vector<FInputOutput>& Pairs, const char* Ve
                           const std::function<bool(const FInputOutput& Pair)>& Make);
 
 // --format, --gamma and --header as given (unset when not given).
-struct FOutputRequest
-{
-    std::optional<ERawImageFormat::Type> Format;
-    std::optional<EGammaSpace> GammaSpace;
-    Orv::DDS::EDDSFormatVersion Header = Orv::DDS::EDDSFormatVersion::Auto;
-};
+using FOutputRequest = Pixmill::Companion::FTextureRequest;
+using Pixmill::Companion::FMipImageSource;
 
 // --gamma's help where the output is a DDS file: only BGRA8 has an sRGB form there (G8 is
 // R8_UNORM, which has none), and Pow22 has no form at all.
@@ -66,19 +62,13 @@ std::string ListWritableRawFormatNames();
 // Reports an unknown name and returns false.
 bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, FOutputRequest& OutRequest);
 
-// The raw format, gamma space and DXGI format of the output made from a source. Without
-// --format the source's raw format is kept; without --gamma G8 is Linear, BGRA8 keeps an 8-bit
-// source's gamma (sRGB otherwise) and every other format is Linear. Pow22 is written as sRGB.
-struct FOutputChoice
+// The raw format, gamma space and DXGI format of the output made from a source: the companion's
+// choice (Texture.h), which writing makes with its notes.
+using FOutputChoice = Pixmill::Companion::FTextureFormat;
+inline FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImageSource& Source)
 {
-    ERawImageFormat::Type Format = ERawImageFormat::Invalid;
-    EGammaSpace GammaSpace = EGammaSpace::Linear;
-    Orv::DDS::EDXGIFormat DXGIFormat = Orv::DDS::EDXGIFormat::UNKNOWN;
-};
-// The raw format and gamma space alone, without reports and without the DXGI format.
-FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImageSource& Source);
-bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
-                  FOutputChoice& OutChoice);
+    return Pixmill::Companion::ResolveTextureFormat(Request, Source);
+}
 
 // A decimal number from 0 to Max, nothing else.
 bool ParseNumber(const std::string& Text, uint32_t Max, uint32_t& OutValue);

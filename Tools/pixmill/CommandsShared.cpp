@@ -1,7 +1,6 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
-#include "DDSFormatChoice.h"
 #include "FileIO.h"
 #include "FormatNames.h"
 #include "Json.h"
@@ -40,7 +39,7 @@ EExitCode PairInputsWithOutputs(const char* Command, const FParsedArguments& Arg
     std::set<std::string> Outputs;
     for (const std::string& Input : Words)
     {
-        const std::string Output = Directory + "/" + BaseName(Input);
+        const std::string Output = Directory + "/" + Companion::BaseName(Input);
         if (!Outputs.insert(Output).second)
         {
             return ReportUsage(Command, "two inputs would both be written to " + Output);
@@ -159,45 +158,6 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         return false;
     }
     return true;
-}
-
-FOutputChoice ResolveOutputChoice(const FOutputRequest& Request, const FMipImageSource& Source)
-{
-    FOutputChoice Choice;
-    Choice.Format = Request.Format.value_or(Source.Format);
-    if (Request.GammaSpace.has_value())
-    {
-        Choice.GammaSpace = *Request.GammaSpace;
-    }
-    else if (Choice.Format == ERawImageFormat::BGRA8)
-    {
-        const bool bGammaSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
-        Choice.GammaSpace = bGammaSource ? Source.GammaSpace : EGammaSpace::sRGB;
-    }
-    else
-    {
-        Choice.GammaSpace = EGammaSpace::Linear;
-    }
-    if (Choice.GammaSpace == EGammaSpace::Pow22 && Choice.Format == ERawImageFormat::BGRA8)
-    {
-        Choice.GammaSpace = EGammaSpace::sRGB;
-    }
-    return Choice;
-}
-
-bool ChooseOutput(const std::string& Subject, const FOutputRequest& Request, const FMipImageSource& Source,
-                  FOutputChoice& OutChoice)
-{
-    OutChoice = ResolveOutputChoice(Request, Source);
-    const bool bAskedPow22 = Request.GammaSpace == EGammaSpace::Pow22 ||
-                             (!Request.GammaSpace.has_value() && Source.GammaSpace == EGammaSpace::Pow22);
-    if (bAskedPow22 && OutChoice.Format == ERawImageFormat::BGRA8)
-    {
-        // A linear or sRGB source has no 2.2-power encoding to keep, and DDS has no form for
-        // one: the library encodes such a request with the sRGB curve, and says so.
-        ReportNote(Subject, "Pow22 is written as sRGB (DDS has no 2.2-power form)");
-    }
-    return ChooseOutputFormat(Subject, OutChoice.Format, OutChoice.GammaSpace, OutChoice.DXGIFormat);
 }
 
 bool ParseNumber(const std::string& Text, uint32_t Max, uint32_t& OutValue)

@@ -3,7 +3,7 @@
 
 #include "InputFile.h"
 #include "ReadingOptions.h"
-#include "ProtectedInputs.h"
+#include "ProtectedFiles.h"
 #include "MemoryBudget.h"
 
 #include <cctype>
@@ -53,7 +53,7 @@ EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Ar
     size_t NumStandardInputs = 0;
     for (size_t Index = 0; Index + (bLastIsOutput ? 1 : 0) < Words.size(); ++Index)
     {
-        ProtectInput(Words[Index]);
+        Pixmill::Companion::ProtectFile(Words[Index]);
         NumStandardInputs += Words[Index] == "-" ? 1u : 0u;
     }
     // A second read of standard input would find it used up (or, redirected from a file, read
@@ -62,7 +62,7 @@ EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Ar
     {
         return ReportUsage(Command.Name, "'-' (standard input) can be given as one input only");
     }
-    AllowReplacingInputs(Arguments.Has("--overwrite"));
+    Pixmill::Companion::AllowReplacingProtectedFiles(Arguments.Has("--overwrite"));
 
     if (Arguments.Has("--quiet") && Arguments.Has("--verbose"))
     {
@@ -88,7 +88,7 @@ EExitCode ApplyCommonOptions(const FCommand& Command, const FParsedArguments& Ar
             return ReportUsage(Command.Name, "invalid --timeout '" + Arguments.Get("--timeout") +
                                                  "'; give seconds, such as 10 or 0.5");
         }
-        SetReadTimeout(Milliseconds);
+        Pixmill::Companion::SetReadTimeout(Milliseconds);
     }
     return ApplyReadingOptions(Command.Name, Arguments);
 }

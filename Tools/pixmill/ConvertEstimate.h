@@ -2,12 +2,12 @@
 #pragma once
 
 #include "Commands.h"
-#include "DdsInput.h"
+#include "TextureInput.h"
 
 namespace Pixmill::Tool
 {
 // Input, the output's band buffer (for a one-image container the converted image and its
 // encoding), and for the largest mip the copy of a source that needs fixing and the
-// conversion's temporary. Reports and returns false over the budget.
-bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FDDSInput& In);
+// conversion's temporary. Fails Status over the budget.
+bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FTexture& In, FStatus& Status);
 } // namespace Pixmill::Tool

@@ -6,29 +6,19 @@
 #include "TerminalText.h"
 
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 namespace Pixmill::Tool
 {
-// The messages of the capture in progress; the sink is installed only while one is.
-struct FCapturedMessages
-{
-    std::mutex Mutex;
-    std::vector<std::string> Messages;
-};
-
 namespace
 {
 bool GVerbose = false;
 bool GQuiet = false;
 std::string GLastProblem;
 
-void CaptureLogLine(void* Context, const char* /*CategoryName*/, ELogVerbosity /*Verbosity*/, const char* Message)
+bool EndsWith(std::string_view Text, std::string_view End)
 {
-    FCapturedMessages& Captured = *static_cast<FCapturedMessages*>(Context);
-    std::lock_guard Lock(Captured.Mutex);
-    Captured.Messages.emplace_back(Message);
+    return Text.size() >= End.size() && Text.substr(Text.size() - End.size()) == End;
 }
 
 // Outside a capture the library's warnings are its own reasoning about a call the tool made on
@@ -43,9 +33,11 @@ void KeepLibraryErrors(void* /*Context*/, const char* CategoryName, ELogVerbosit
     }
 }
 
-// The sink between captures: everything with --verbose, errors alone otherwise.
+// The sink between captures, which every capture restores when it finishes: everything with
+// --verbose, errors alone otherwise.
 void InstallResidentLogSink()
 {
+    Pixmill::Companion::SetResidentLogSink(GVerbose ? nullptr : &KeepLibraryErrors, nullptr);
     Orv::Logging::SetLogSink(GVerbose ? nullptr : &KeepLibraryErrors, nullptr);
 }
 } // namespace
@@ -97,6 +89,7 @@ EExitCode ReportUsage(std::string_view Command, std::string_view Reason)
 void SetVerbose(bool bVerbose)
 {
     GVerbose = bVerbose;
+    Pixmill::Companion::SetCaptureLibraryLog(!bVerbose);
     InstallResidentLogSink();
 }
 
@@ -115,37 +108,52 @@ bool IsQuiet()
     return GQuiet;
 }
 
-FLibraryLogCapture::FLibraryLogCapture()
+std::string DescribeStatus(const Pixmill::Companion::FStatus& Status, std::string_view Directory)
 {
-    if (GVerbose)
+    using Pixmill::Companion::EStatusCode;
+    const std::string& Message = Status.Message;
+    switch (Status.Code)
     {
-        return;
+    case EStatusCode::TimedOut:
+        return Message + " (--timeout)";
+    case EStatusCode::OverBudget:
+        return Message + "; --max-memory SIZE allows more";
+    case EStatusCode::Refused:
+        return "is an input of this command; give --overwrite to replace it";
+    case EStatusCode::CannotCreate:
+        return "cannot create a file in " + std::string(Directory) + ": " + Message;
+    case EStatusCode::Unsupported:
+        if (EndsWith(Message, "is a block device") || EndsWith(Message, "is a socket"))
+        {
+            return Message + (Message.rfind("cannot read: ", 0) == 0
+                                  ? "; pixmill reads files, pipes and standard input"
+                                  : "; pixmill writes regular files, pipes, character devices and standard output");
+        }
+        return Message;
+    default:
+        return Message;
     }
-    Captured = std::make_unique<FCapturedMessages>();
-    Orv::Logging::SetLogSink(&CaptureLogLine, Captured.get());
 }
 
-FLibraryLogCapture::~FLibraryLogCapture()
+void ReportNotes(std::string_view Subject, Pixmill::Companion::FStatus& Status)
 {
-    Finish();
-}
-
-std::vector<std::string> FLibraryLogCapture::Finish()
-{
-    if (bFinished || !Captured)
+    for (const std::string& Note : Status.Notes)
     {
-        bFinished = true;
-        return {};
+        ReportNote(Subject, Note);
     }
-    bFinished = true;
-    InstallResidentLogSink();
-    std::lock_guard Lock(Captured->Mutex);
-    return std::move(Captured->Messages);
+    Status.Notes.clear();
 }
 
-std::string FLibraryLogCapture::FinishWithLastMessage()
+bool ReportStatus(std::string_view Subject, const Pixmill::Companion::FStatus& Status, std::string_view Directory)
 {
-    std::vector<std::string> Messages = Finish();
-    return Messages.empty() ? std::string() : Messages.back();
+    for (const std::string& Note : Status.Notes)
+    {
+        ReportNote(Subject, Note);
+    }
+    if (!Status.IsOk())
+    {
+        ReportProblem(Subject, DescribeStatus(Status, Directory));
+    }
+    return Status.IsOk();
 }
 } // namespace Pixmill::Tool

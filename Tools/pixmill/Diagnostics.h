@@ -1,6 +1,9 @@
 // Exit codes and the one-line messages through which the tool tells a person what went wrong.
 #pragma once
 
+#include "CompanionStatus.h"
+#include "LibraryLog.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,30 +33,22 @@ void ReportNote(std::string_view Subject, std::string_view Text);
 // "pixmill <Command>: <Reason>" and a pointer to the command's help; returns EExitCode::Usage.
 EExitCode ReportUsage(std::string_view Command, std::string_view Reason);
 
-// The library writes its log lines to standard error. While a capture is active a log sink keeps
-// them instead, so that a failure can be reported as one line that carries the library's reason,
-// and a success stays quiet. Fatal lines, failed checks and sanitizer reports still reach standard
-// error. With verbose output (SetVerbose) nothing is captured. Between captures, without verbose
-// output, only the library's errors reach standard error. One capture at a time.
-struct FCapturedMessages;
+// The library writes its log lines to standard error. While a capture is active they are kept
+// instead, so that a failure can be reported as one line that carries the library's reason, and a
+// success stays quiet; with verbose output (SetVerbose) nothing is captured. Between captures,
+// without verbose output, only the library's errors reach standard error. One capture at a time;
+// the companion's calls capture for themselves.
+using Pixmill::Companion::FLibraryLogCapture;
 
-class FLibraryLogCapture
-{
-public:
-    FLibraryLogCapture();
-    ~FLibraryLogCapture();
-    FLibraryLogCapture(const FLibraryLogCapture&) = delete;
-    FLibraryLogCapture& operator=(const FLibraryLogCapture&) = delete;
-
-    // Stops capturing and returns the messages (the text after "Category: Verbosity: ").
-    std::vector<std::string> Finish();
-    // The last message captured, or an empty string.
-    std::string FinishWithLastMessage();
-
-private:
-    std::unique_ptr<FCapturedMessages> Captured;
-    bool bFinished = false;
-};
+// How a companion call went, in the tool's words: its notes against Subject, then (when it failed)
+// its message as one problem line. The companion's messages name no file and none of the tool's
+// options; this adds what a person at the tool needs (--timeout, --max-memory, --overwrite).
+// Directory is where an output was to be made, for a CannotCreate message. Returns Status.IsOk().
+bool ReportStatus(std::string_view Subject, const Pixmill::Companion::FStatus& Status, std::string_view Directory = {});
+// The notes alone, emptied from Status.
+void ReportNotes(std::string_view Subject, Pixmill::Companion::FStatus& Status);
+// The message in the tool's words (without the notes).
+std::string DescribeStatus(const Pixmill::Companion::FStatus& Status, std::string_view Directory = {});
 
 void SetVerbose(bool bVerbose);
 bool IsVerbose();

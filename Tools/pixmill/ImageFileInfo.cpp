@@ -114,13 +114,9 @@ void WriteJson(FJsonWriter& Json, const std::string& Path, const Companion::FIma
 }
 } // namespace
 
-bool DescribeImageFile(const std::string& Path, EContainer Container, FInputFile& Input, FJsonWriter* Json,
-                       std::string& OutText)
+bool DescribeImageFile(const std::string& Path, EContainer Container, const Companion::FInputFile& Input,
+                       FJsonWriter* Json, std::string& OutText)
 {
-    if (!ReadWholeImageInput(Path, Input))
-    {
-        return false;
-    }
     Companion::FImageFileInfo Info;
     std::string Error;
     if (!Companion::ReadImageInfo(std::span<const uint8>(Input.Data(), static_cast<size_t>(Input.Size())), Container,
@@ -130,10 +126,10 @@ bool DescribeImageFile(const std::string& Path, EContainer Container, FInputFile
         return false;
     }
     // Read as the other commands read it: --input-gamma decides for 8-bit colour without a gamma.
-    FImage ReadAs;
-    ReadAs.Format = Info.Format;
-    ReadAs.GammaSpace = Info.GammaSpace;
-    ApplyInputGammaToImage(Path, Container, ReadAs);
+    FImageInfo ReadAs(1, 1, 1, Info.Format, Info.GammaSpace);
+    Companion::FStatus Status;
+    Companion::ApplyInputGamma(TextureReadOptions(), Container, ReadAs, Status);
+    ReportStatus(Path, Status);
     Info.GammaSpace = ReadAs.GammaSpace;
     if (Json != nullptr)
     {

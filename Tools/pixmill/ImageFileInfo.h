@@ -11,8 +11,8 @@ namespace Pixmill::Tool
 {
 class FJsonWriter;
 
-// Reads the opened input whole and describes it: a JSON object into Json when given, else text
+// Describes the input, read whole (Companion::OpenTextureFile): a JSON object into Json when given, else text
 // into OutText. Reports and returns false when the header cannot be read.
-bool DescribeImageFile(const std::string& Path, EContainer Container, FInputFile& Input, FJsonWriter* Json,
-                       std::string& OutText);
+bool DescribeImageFile(const std::string& Path, EContainer Container, const Pixmill::Companion::FInputFile& Input,
+                       FJsonWriter* Json, std::string& OutText);
 } // namespace Pixmill::Tool

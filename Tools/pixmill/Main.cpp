@@ -1,7 +1,9 @@
 // The pixmill command: finds the command named by the first word and runs it.
 #include "Commands.h"
 #include "CommonOptions.h"
+#include "Diagnostics.h"
 #include "FileIO.h"
+#include "LibraryLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,11 +37,22 @@ void PrintToolHelp()
             "Exit status: 0 on success, 1 when an input or a value is wrong, 2 on a usage mistake.\n";
     PrintText(Text);
 }
+
+// A person at a terminal should know why nothing happens.
+void NoteWaitingForData(const std::string& Path)
+{
+    ReportNote(Path == "-" ? "standard input" : Path,
+               std::string("waiting for ") + (Path == "-" ? "data" : "a writer to send data on this pipe") +
+                   (Pixmill::Companion::GetReadTimeout() < 0 ? " (--timeout SECONDS gives up)" : ""));
+}
 } // namespace
 
 int main(int Argc, char** Argv)
 {
-    InstallInterruptCleanup();
+    Pixmill::Companion::InstallInterruptCleanup("pixmill: an input file shrank while it was being read\n");
+    Pixmill::Companion::SetReadWaitNotice(&NoteWaitingForData);
+    // The library's reasons go into the tool's one-line messages (--verbose shows them as they come).
+    Pixmill::Companion::SetCaptureLibraryLog(true);
     if (Argc < 2)
     {
         PrintToolHelp();

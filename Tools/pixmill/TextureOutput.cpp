@@ -1,9 +1,7 @@
-// Writing textures to DDS and to the one-image containers.
+// The output's container and file, and the companion's texture writer with the tool's reports.
 #include "TextureOutput.h"
 
-#include "DDSFormatChoice.h"
 #include "FileIO.h"
-#include "FormatNames.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,68 +9,6 @@
 
 namespace Pixmill::Tool
 {
-namespace
-{
-using namespace Orv::DDS;
-
-// DDS has no form for an sRGB grey image or for shared-exponent bytes: without --format such a
-// source goes into the nearest format that keeps its values.
-FMipImageSource DDSHeldSource(const std::string& Path, const FMipImageSource& Source, const FOutputRequest& Request)
-{
-    FMipImageSource Held = Source;
-    if (Request.Format.has_value())
-    {
-        return Held;
-    }
-    if (Source.Format == ERawImageFormat::G8 && Source.GammaSpace != EGammaSpace::Linear)
-    {
-        ReportNote(Path, "DDS has no sRGB grey format; written as BGRA8 sRGB");
-        Held.Format = ERawImageFormat::BGRA8;
-    }
-    else if (Source.Format == ERawImageFormat::BGRE8)
-    {
-        ReportNote(Path, "DDS has no shared-exponent format; written as RGBA32F");
-        Held.Format = ERawImageFormat::RGBA32F;
-    }
-    return Held;
-}
-
-// The gamma of an output whose format was asked for without --gamma: what convert does for DDS.
-EGammaSpace DefaultGamma(ERawImageFormat::Type Format, const FMipImageSource& Source)
-{
-    if (Pixmill::Companion::RawFormatCanCarryGamma(Format, EGammaSpace::sRGB))
-    {
-        const bool bEightBitSource = Pixmill::Companion::RawFormatCanCarryGamma(Source.Format, EGammaSpace::sRGB);
-        return bEightBitSource ? Source.GammaSpace : EGammaSpace::sRGB;
-    }
-    return EGammaSpace::Linear;
-}
-
-bool ChooseImageFileOutput(const std::string& Path, EContainer Container, const FMipImageSource& Source,
-                           const FOutputRequest& Request, FOutputChoice& OutChoice)
-{
-    if (!Request.Format.has_value() && !Request.GammaSpace.has_value())
-    {
-        if (StoredImageFileFormat(Container, Source.Format, Source.GammaSpace, OutChoice.Format, OutChoice.GammaSpace))
-        {
-            return true;
-        }
-        ReportProblem(Path, std::string(ContainerName(Container)) + " files cannot be written");
-        return false;
-    }
-    OutChoice.Format = Request.Format.value_or(Source.Format);
-    OutChoice.GammaSpace = Request.GammaSpace.value_or(DefaultGamma(OutChoice.Format, Source));
-    if (!ImageFileHolds(Container, OutChoice.Format, OutChoice.GammaSpace))
-    {
-        ReportProblem(Path, std::string(ContainerName(Container)) + " cannot hold " + RawFormatName(OutChoice.Format) +
-                                " " + GammaSpaceName(OutChoice.GammaSpace) + "; it holds " +
-                                ListImageFileFormats(Container));
-        return false;
-    }
-    return true;
-}
-} // namespace
-
 bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string& Path, EContainer& OutContainer)
 {
     if (Arguments.Has("--to"))
@@ -89,7 +25,7 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
         return true;
     }
     // A name without an extension ("-", /dev/stdout, a pipe) gets DDS, the container of textures.
-    if (BaseName(Path).find('.') == std::string::npos)
+    if (Companion::BaseName(Path).find('.') == std::string::npos)
     {
         OutContainer = EContainer::DDS;
         return true;
@@ -113,23 +49,9 @@ bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pai
         {
             return false;
         }
-        OutPath = ReplaceExtension(Pair.Output, ContainerExtension(OutContainer));
+        OutPath = Companion::ReplaceExtension(Pair.Output, ContainerExtension(OutContainer));
     }
     return true;
-}
-
-std::string NameOfEachImage(const std::string& Path, uint32 Element, uint32 Mip, int32 Slice)
-{
-    const size_t Slash = Path.find_last_of('/');
-    const size_t Dot = Path.find_last_of('.');
-    const bool bHasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash + 1);
-    const std::string Extension = bHasExtension ? Path.substr(Dot) : std::string();
-    std::string Suffix = "-e" + std::to_string(Element) + "-m" + std::to_string(Mip);
-    if (Slice >= 0)
-    {
-        Suffix += "-z" + std::to_string(Slice);
-    }
-    return ReplaceExtension(Path, Suffix + Extension);
 }
 
 bool ParseImageFileOptions(const char* Command, const FParsedArguments& Arguments, FTextureOutputOptions& InOutOptions)
@@ -166,136 +88,66 @@ bool ParseImageFileOptions(const char* Command, const FParsedArguments& Argument
     return true;
 }
 
-bool FTextureWriter::Begin(const std::string& InPath, EContainer InContainer, const FTextureShape& InShape,
-                           const FMipImageSource& Source, const FTextureOutputOptions& InOptions)
+bool FTextureWriter::Report(const FStatus& Status)
 {
-    Path = InPath;
-    Container = InContainer;
-    Shape = InShape;
-    Options = InOptions;
-    if (Container != EContainer::DDS)
-    {
-        if (!ChooseImageFileOutput(Path, Container, Source, Options.Request, Choice))
-        {
-            return false;
-        }
-        const bool bMore = Shape.NumMips > 1 || Shape.NumElements > 1 || Shape.Depth > 1;
-        if (bMore && !Options.bAll)
-        {
-            ReportNote(Path, std::string(ContainerName(Container)) + " holds one image: writing " +
-                                 (Shape.Depth > 1 ? "depth slice 0 of " : "") +
-                                 "mip 0 of element 0 (--all writes each)");
-        }
-        return true;
-    }
-    if (!ChooseOutput(Path, Options.Request, DDSHeldSource(Path, Source, Options.Request), Choice))
-    {
-        return false;
-    }
-    // Images already in the output format are written from where they are, the others converted
-    // a band at a time (Add): all through write(2), without a mapping of the output.
-    DDSOutput = std::make_unique<FDDSOutput>();
-    return DDSOutput->Open(Path, Shape.Dimension, Shape.Width, Shape.Height, Shape.Depth, Shape.NumMips,
-                           Shape.NumElements, Choice.DXGIFormat, Shape.bCubemap ? DDSFlagCubemap : 0,
-                           Options.Request.Header, false, &Shape.Legacy);
+    // A DDS file written to "-" is standard output; an image file keeps its name as given.
+    const std::string& Path = Sinks->CurrentPath();
+    const std::string Subject = Container == EContainer::DDS && Path == "-" ? std::string("standard output") : Path;
+    return ReportStatus(Subject, Status, Sinks->CurrentDirectory());
 }
 
-bool FTextureWriter::Wants(uint32 Element, uint32 Mip) const
+bool FTextureWriter::Begin(const std::string& Path, EContainer InContainer, const FTextureShape& Shape,
+                           const FMipImageSource& Source, const FTextureOutputOptions& Options)
 {
-    return Container == EContainer::DDS || Options.bAll || (Element == 0 && Mip == 0);
+    Container = InContainer;
+    Sinks = std::make_unique<Companion::FFileTextureSinks>(Path);
+    FStatus Status;
+    Writer.Begin(Container, Shape, Source, Options, *Sinks, Status);
+    return Report(Status);
 }
 
 bool FTextureWriter::Add(uint32 Element, uint32 Mip, const FImageView& Image)
 {
-    if (Container == EContainer::DDS)
-    {
-        if (Element * Shape.NumMips + Mip != NumAdded++)
-        {
-            ReportProblem(Path, "internal error: mips given out of file order");
-            return false;
-        }
-        if (Image.Format == Choice.Format && Image.GammaSpace == Choice.GammaSpace)
-        {
-            if (!DDSOutput->WriteMip(Image))
-            {
-                DDSOutput->Finish(); // reports why the write failed, and leaves no file
-                return false;
-            }
-            return true;
-        }
-        if (!DDSOutput->ConvertMip(Image, Choice.Format, Choice.GammaSpace))
-        {
-            DDSOutput->Finish(); // reports why the write failed, and leaves no file
-            return false;
-        }
-        return true;
-    }
-    FImageView Output = Image;
-    if (Image.Format != Choice.Format || Image.GammaSpace != Choice.GammaSpace)
-    {
-        Image.CopyTo(Converted, Choice.Format, Choice.GammaSpace);
-        Output = FImageView(Converted);
-    }
-    if (!Options.bAll)
-    {
-        return WriteImageFile(Path, Output.GetSlice(0));
-    }
-    for (int32 Slice = 0; Slice < Output.NumSlices; ++Slice)
-    {
-        const std::string FilePath = NameOfEachImage(Path, Element, Mip, Shape.Dimension == 3 ? Slice : -1);
-        if (!WriteImageFile(FilePath, Output.GetSlice(Slice)))
-        {
-            return false;
-        }
-    }
-    return true;
+    FStatus Status;
+    Writer.Add(Element, Mip, Image, Status);
+    return Report(Status);
 }
 
 bool FTextureWriter::Finish()
 {
-    return DDSOutput == nullptr || DDSOutput->Finish();
+    FStatus Status;
+    Writer.Finish(Status);
+    return Report(Status);
 }
 
-bool FTextureWriter::WriteImageFile(const std::string& FilePath, const FImageView& Slice)
+bool WritePngFile(const std::string& Path, const FImageView& Image)
 {
-    std::vector<uint8_t> Bytes;
-    if (!EncodeImageFile(FilePath, Container, Slice, Options.FileOptions, Bytes))
+    std::vector<uint8_t> Png;
+    std::string Error;
+    if (!Companion::WriteImage(Image, EContainer::PNG, Companion::FImageWriteOptions(), Png, Error))
     {
+        ReportProblem(Path, Error);
         return false;
     }
-    std::string Reason;
-    if (!WriteFileAtomically(FilePath, Bytes.data(), Bytes.size(), Reason))
-    {
-        ReportProblem(FilePath, Reason);
-        return false;
-    }
-    return true;
+    FStatus Status;
+    std::string Directory;
+    Companion::WriteFileAtomically(Path, Png.data(), Png.size(), Status, &Directory);
+    return ReportStatus(Path, Status, Directory);
+}
+
+bool FTextureWriter::AddEvery(const FTextureInput& Input)
+{
+    FStatus ReadStatus;
+    FStatus WriteStatus;
+    Companion::AddTextureImages(Input, Writer, ReadStatus, WriteStatus);
+    return ReportStatus(Input.Path, ReadStatus) && Report(WriteStatus);
 }
 
 bool WriteTexture(FTextureInput& Input, const std::string& Path, EContainer Container,
                   const FTextureOutputOptions& Options)
 {
     FTextureWriter Writer;
-    if (!Writer.Begin(Path, Container, Input.Shape, Input.Source, Options))
-    {
-        return false;
-    }
-    FImage Scratch;
-    for (uint32 Element = 0; Element < Input.Shape.NumElements; ++Element)
-    {
-        for (uint32 Mip = 0; Mip < Input.Shape.NumMips; ++Mip)
-        {
-            if (!Writer.Wants(Element, Mip))
-            {
-                continue;
-            }
-            FImageView Image;
-            if (!Input.GetView(Element, Mip, Scratch, Image) || !Writer.Add(Element, Mip, Image))
-            {
-                return false;
-            }
-        }
-    }
-    return Writer.Finish();
+    return Writer.Begin(Path, Container, Input.Shape, Input.Source, Options) && Writer.AddEvery(Input) &&
+           Writer.Finish();
 }
 } // namespace Pixmill::Tool

@@ -93,24 +93,11 @@ int32 ChooseKernel(const FImageView& SrcImage, const FImageView& DestImage)
     {
         return ChooseDecodeKernel(SrcFormat, SrcImage.GammaSpace);
     }
-    const bool bEqualGamma = SrcImage.GammaSpace == DestImage.GammaSpace;
-    if (SrcFormat == ERawImageFormat::BGRA8 && SrcImage.GammaSpace == EGammaSpace::Linear &&
-        DestFormat == ERawImageFormat::RGBA16)
+    const Pixmill::Private::FOnePassPair* Pair =
+        Pixmill::Private::FindOnePassPair(SrcFormat, SrcImage.GammaSpace, DestFormat, DestImage.GammaSpace);
+    if (Pair != nullptr)
     {
-        return KernelIndex(EPixelKernel::WidenBGRA8ToRGBA16);
-    }
-    if (SrcFormat == ERawImageFormat::RGBA16 && DestFormat == ERawImageFormat::BGRA8 &&
-        DestImage.GammaSpace == EGammaSpace::Linear)
-    {
-        return KernelIndex(EPixelKernel::NarrowRGBA16ToBGRA8);
-    }
-    if (SrcFormat == ERawImageFormat::BGRA8 && DestFormat == ERawImageFormat::G8 && bEqualGamma)
-    {
-        return KernelIndex(EPixelKernel::RedBGRA8ToG8);
-    }
-    if (SrcFormat == ERawImageFormat::G8 && DestFormat == ERawImageFormat::BGRA8 && bEqualGamma)
-    {
-        return KernelIndex(EPixelKernel::GreyG8ToBGRA8);
+        return KernelIndex(Pair->Kernel);
     }
     return TwoPasses;
 }

@@ -124,4 +124,59 @@ constexpr bool CarriesGamma(ERawImageFormat::Type Format)
     const FRawFormatFacts* Facts = FindRawFormat(Format);
     return Facts != nullptr && Facts->bCarriesGamma;
 }
+
+// The pairs one kernel converts without a pass through linear float, besides every format from
+// and into RGBA32F (the encode and decode kernels of the rows above). Gammas are those after
+// CopyImage's repairs, so only G8 and BGRA8 carry one other than Linear here.
+enum class EOnePassGamma : uint8
+{
+    SourceLinear, // the source is Linear
+    DestLinear,   // the destination is Linear
+    Equal,        // both the same
+};
+
+struct FOnePassPair
+{
+    ERawImageFormat::Type Source;
+    ERawImageFormat::Type Dest;
+    EOnePassGamma Gamma;
+    EPixelKernel Kernel;
+};
+
+// source, destination, gamma condition, kernel; the first matching row wins
+inline constexpr FOnePassPair OnePassPairs[] = {
+    {ERawImageFormat::BGRA8, ERawImageFormat::RGBA16, EOnePassGamma::SourceLinear, EPixelKernel::WidenBGRA8ToRGBA16},
+    {ERawImageFormat::RGBA16, ERawImageFormat::BGRA8, EOnePassGamma::DestLinear, EPixelKernel::NarrowRGBA16ToBGRA8},
+    {ERawImageFormat::BGRA8, ERawImageFormat::G8, EOnePassGamma::Equal, EPixelKernel::RedBGRA8ToG8},
+    {ERawImageFormat::G8, ERawImageFormat::BGRA8, EOnePassGamma::Equal, EPixelKernel::GreyG8ToBGRA8},
+};
+
+// The row that joins the pair, or null.
+constexpr const FOnePassPair* FindOnePassPair(ERawImageFormat::Type Source, EGammaSpace SourceGamma,
+                                              ERawImageFormat::Type Dest, EGammaSpace DestGamma)
+{
+    for (const FOnePassPair& Pair : OnePassPairs)
+    {
+        const bool bGammaFits = Pair.Gamma == EOnePassGamma::SourceLinear ? SourceGamma == EGammaSpace::Linear
+                                : Pair.Gamma == EOnePassGamma::DestLinear ? DestGamma == EGammaSpace::Linear
+                                                                          : SourceGamma == DestGamma;
+        if (Pair.Source == Source && Pair.Dest == Dest && bGammaFits)
+        {
+            return &Pair;
+        }
+    }
+    return nullptr;
+}
+
+// Whether CopyImage converts the pair without its temporary linear RGBA32F image: a byte copy of
+// the same format and gamma, a format from or into RGBA32F, or a row above. The gammas are taken
+// as CopyImage repairs them (Linear for a format that carries none).
+constexpr bool ConvertsInOnePass(ERawImageFormat::Type Source, EGammaSpace SourceGamma, ERawImageFormat::Type Dest,
+                                 EGammaSpace DestGamma)
+{
+    const EGammaSpace From = CarriesGamma(Source) ? SourceGamma : EGammaSpace::Linear;
+    const EGammaSpace To = CarriesGamma(Dest) ? DestGamma : EGammaSpace::Linear;
+    return (Source == Dest && From == To) || Source == ERawImageFormat::RGBA32F || Dest == ERawImageFormat::RGBA32F ||
+           FindOnePassPair(Source, From, Dest, To) != nullptr;
+}
 } // namespace Pixmill::Private

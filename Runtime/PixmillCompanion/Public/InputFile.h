@@ -2,13 +2,17 @@
 // standard input ("-"), each read up to the number of bytes asked for and never beyond it.
 #pragma once
 
+#include "CompanionApi.h"
+#include "CompanionStatus.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace Pixmill::Tool
+namespace Pixmill::Companion
 {
-class FInputFile
+// One input, used from one thread at a time.
+class PIXMILL_COMPANION_API FInputFile
 {
 public:
     FInputFile() = default;
@@ -16,17 +20,19 @@ public:
     FInputFile(const FInputFile&) = delete;
     FInputFile& operator=(const FInputFile&) = delete;
 
-    // Opens Path, or standard input for "-". Directories, block devices and sockets are refused.
-    // Opening a named pipe does not wait for its writer; the first Read does. On failure returns
-    // false with a short reason ("No such file or directory", "is a directory").
-    bool Open(const std::string& Path, std::string& OutReason);
+    // Opens Path, or standard input for "-". Directories, block devices and sockets are refused
+    // (Unsupported: "is a directory", "is a block device", "is a socket"). Opening a named pipe
+    // does not wait for its writer; the first Read does. Otherwise fails with CannotRead and the
+    // system's reason ("No such file or directory").
+    bool Open(const std::string& Path, FStatus& Status);
 
     // Makes the first NumBytes of the input available at Data(), or all of it when it is shorter
     // (Size() then says how many there are). A stream is read up to NumBytes and no further, so
     // what follows stays in the pipe; a regular file is mapped when that is cheaper than a copy.
     // Asking for fewer bytes than before keeps what was read. A stream that sends nothing for
-    // the read timeout (SetReadTimeout) fails with a reason that says so.
-    bool Read(uint64_t NumBytes, std::string& OutReason);
+    // the read timeout (SetReadTimeout) fails with TimedOut ("nothing arrived on the pipe within
+    // 0.2 s"); a failing read with CannotRead. Memory grows with what arrives, not with NumBytes.
+    bool Read(uint64_t NumBytes, FStatus& Status);
 
     const uint8_t* Data() const { return Bytes; }
     // The same bytes, writable: changes stay in this process (a private mapping or a buffer).
@@ -40,15 +46,13 @@ public:
     bool IsMapped() const { return Mapping != nullptr; }
     const std::string& GetPath() const { return Path; }
 
-private:
-    bool ReadStream(uint64_t NumBytes, std::string& OutReason);
-    bool ReadRegular(uint64_t NumBytes, std::string& OutReason);
-
-public:
     // Gives the bytes back (unmaps, frees, closes).
     void Release();
 
 private:
+    bool ReadStream(uint64_t NumBytes, FStatus& Status);
+    bool ReadRegular(uint64_t NumBytes, FStatus& Status);
+
     std::string Path;
     int Fd = -1;
     bool bOwnsFd = false;
@@ -63,8 +67,15 @@ private:
     size_t MappingSize = 0;
 };
 
-// How long a read from a pipe or standard input may wait for its first byte, and for every
-// further byte, in milliseconds; negative (the default) waits as long as it takes.
-void SetReadTimeout(int Milliseconds);
-int GetReadTimeout();
-} // namespace Pixmill::Tool
+// Process-wide, set before reading: how long a read from a pipe or standard input may wait for
+// its first byte, and for every further byte, in milliseconds; negative (the default) waits as
+// long as it takes.
+PIXMILL_COMPANION_API void SetReadTimeout(int Milliseconds);
+PIXMILL_COMPANION_API int GetReadTimeout();
+
+// Process-wide, set before reading: called once per input, with its path ("-" for standard input),
+// when a stream has nothing to read yet and standard error is a terminal, so that a person can be
+// told why nothing happens. Null (the default) tells no one.
+using FReadWaitNotice = void (*)(const std::string& Path);
+PIXMILL_COMPANION_API void SetReadWaitNotice(FReadWaitNotice Notice);
+} // namespace Pixmill::Companion

@@ -1,12 +1,12 @@
 // Comparing two images channel by channel.
-#include "ImageComparison.h"
+#include "ImageCompare.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-namespace Pixmill::Tool
+namespace Pixmill::Companion
 {
 namespace
 {
@@ -113,9 +113,10 @@ void HeatColour(double Fraction, uint8_t* Out)
 {
     const double Level = 0.25 + 0.75 * Fraction;
     const double Parts[3] = {Level * 3.0, Level * 3.0 - 1.0, Level * 3.0 - 2.0};
+    // Blue first: the map is a BGRA8 image.
     for (int Index = 0; Index < 3; ++Index)
     {
-        Out[Index] = static_cast<uint8_t>(std::lround(std::clamp(Parts[Index], 0.0, 1.0) * 255.0));
+        Out[2 - Index] = static_cast<uint8_t>(std::lround(std::clamp(Parts[Index], 0.0, 1.0) * 255.0));
     }
     Out[3] = 255;
 }
@@ -220,4 +221,4 @@ void CompareImages(const FImageView& A, const FImageView& B, EComparedValues Val
         }
     }
 }
-} // namespace Pixmill::Tool
+} // namespace Pixmill::Companion

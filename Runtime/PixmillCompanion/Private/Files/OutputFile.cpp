@@ -3,7 +3,7 @@
 #include "OutputFile.h"
 
 #include "FileIO.h"
-#include "ProtectedInputs.h"
+#include "ProtectedFiles.h"
 
 #include <atomic>
 #include <cerrno>
@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Pixmill::Tool
+namespace Pixmill::Companion
 {
 namespace
 {
@@ -51,14 +51,15 @@ extern "C" void RemoveTemporaryAndReraise(int Signal)
 
 // A mapped input that another process truncates faults with SIGBUS where its pages were: that
 // is a problem with the input, reported as one, not a crash.
+const char* GShrunkInputMessage = "";
+
 extern "C" void ReportShrunkInput(int /*Signal*/)
 {
-    static constexpr char Message[] = "pixmill: an input file shrank while it was being read\n";
     if (GHasPendingTemporary.load())
     {
         unlink(GPendingTemporary);
     }
-    [[maybe_unused]] const ssize_t Ignored = write(STDERR_FILENO, Message, sizeof(Message) - 1);
+    [[maybe_unused]] const ssize_t Ignored = write(STDERR_FILENO, GShrunkInputMessage, strlen(GShrunkInputMessage));
     _exit(1);
 }
 
@@ -94,7 +95,7 @@ bool WriteAll(int Fd, const uint8_t* Data, uint64_t Size)
 // Follows a chain of symlinks to the path that a write through them would create or replace,
 // so that the link stays a link. A link into /proc/self/fd that names no path is a stream and
 // never comes here.
-bool FollowSymlinks(const std::string& Path, std::string& OutTarget, std::string& OutReason)
+bool FollowSymlinks(const std::string& Path, std::string& OutTarget, FStatus& OutStatus)
 {
     std::string Current = Path;
     for (int Hop = 0; Hop < 40; ++Hop)
@@ -109,14 +110,12 @@ bool FollowSymlinks(const std::string& Path, std::string& OutTarget, std::string
         const ssize_t Length = readlink(Current.c_str(), Link.data(), Link.size());
         if (Length < 0)
         {
-            OutReason = std::strerror(errno);
-            return false;
+            return OutStatus.Fail(EStatusCode::CannotWrite, std::strerror(errno));
         }
         Link.resize(static_cast<size_t>(Length));
         Current = Link[0] == '/' ? Link : DirectoryOf(Current) + "/" + Link;
     }
-    OutReason = std::strerror(ELOOP);
-    return false;
+    return OutStatus.Fail(EStatusCode::CannotWrite, std::strerror(ELOOP));
 }
 
 // Fills the six X at the end of Template with letters and digits.
@@ -188,7 +187,7 @@ bool FOutputFile::Fail(const std::string& Reason)
     return false;
 }
 
-bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string& OutReason, bool bMap)
+bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, FStatus& OutStatus, bool bMap)
 {
     if (Path == "-")
     {
@@ -202,19 +201,15 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
     const bool bExists = stat(Path.c_str(), &Status) == 0;
     if (!bExists && errno != ENOENT)
     {
-        OutReason = std::strerror(errno);
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotWrite, std::strerror(errno));
     }
     if (bExists && S_ISDIR(Status.st_mode))
     {
-        OutReason = "is a directory";
-        return false;
+        return OutStatus.Fail(EStatusCode::Unsupported, "is a directory");
     }
     if (bExists && (S_ISBLK(Status.st_mode) || S_ISSOCK(Status.st_mode)))
     {
-        OutReason = std::string("is a ") + (S_ISBLK(Status.st_mode) ? "block device" : "socket") +
-                    "; pixmill writes regular files, pipes, character devices and standard output";
-        return false;
+        return OutStatus.Fail(EStatusCode::Unsupported, S_ISBLK(Status.st_mode) ? "is a block device" : "is a socket");
     }
     if (bExists && !S_ISREG(Status.st_mode))
     {
@@ -223,29 +218,26 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
         Fd = open(Path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (Fd < 0)
         {
-            OutReason = std::strerror(errno);
-            return false;
+            return OutStatus.Fail(EStatusCode::CannotWrite, std::strerror(errno));
         }
         bStream = true;
         return true;
     }
 
-    if (!FollowSymlinks(Path, TargetPath, OutReason))
+    if (!FollowSymlinks(Path, TargetPath, OutStatus))
     {
         return false;
     }
-    if (bExists && IsProtectedInput(Status))
+    if (bExists && IsProtectedFile(Status))
     {
-        OutReason = "is an input of this command; give --overwrite to replace it";
-        return false;
+        return OutStatus.Fail(EStatusCode::Refused, "is a protected file");
     }
     bHaveTarget = bExists;
     Directory = DirectoryOf(TargetPath);
     DirectoryFd = open(Directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (DirectoryFd < 0)
     {
-        OutReason = "cannot create a file in " + Directory + ": " + std::strerror(errno);
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotCreate, std::strerror(errno));
     }
 
     // An unnamed file never needs removing: a crash or SIGKILL leaves nothing behind. It needs
@@ -264,8 +256,7 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
         Fd = mkostemp(Temporary.data(), O_CLOEXEC);
         if (Fd < 0)
         {
-            OutReason = "cannot create a file in " + Directory + ": " + std::strerror(errno);
-            return false;
+            return OutStatus.Fail(EStatusCode::CannotCreate, std::strerror(errno));
         }
         SetPendingTemporary(Temporary);
         TemporaryName = BaseName(Temporary);
@@ -293,9 +284,9 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, std::string&
         const int Result = fallocate(Fd, 0, 0, static_cast<off_t>(TotalSize));
         if (Result != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
         {
-            OutReason = std::string("cannot write: ") + std::strerror(errno);
+            const int Error = errno;
             Abandon();
-            return false;
+            return OutStatus.Fail(EStatusCode::CannotWrite, std::string("cannot write: ") + std::strerror(Error));
         }
         if (Result == 0 && bMap && TotalSize >= MinimumMappedSize)
         {
@@ -367,14 +358,13 @@ bool FOutputFile::Write(const void* Data, uint64_t Size)
     return true;
 }
 
-bool FOutputFile::Finish(std::string& OutReason)
+bool FOutputFile::Finish(FStatus& OutStatus)
 {
     FlushPending();
     if (bFailed)
     {
-        OutReason = FailReason;
         Abandon();
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotWrite, FailReason);
     }
     if (bStream)
     {
@@ -391,15 +381,15 @@ bool FOutputFile::Finish(std::string& OutReason)
     if (fstat(Fd, &Status) == 0 && static_cast<uint64_t>(Status.st_size) != Written &&
         ftruncate(Fd, static_cast<off_t>(Written)) != 0)
     {
-        OutReason = std::string("cannot write: ") + std::strerror(errno);
+        const int Error = errno;
         Abandon();
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotWrite, std::string("cannot write: ") + std::strerror(Error));
     }
     if (fsync(Fd) != 0)
     {
-        OutReason = std::string("cannot write: ") + std::strerror(errno);
+        const int Error = errno;
         Abandon();
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotWrite, std::string("cannot write: ") + std::strerror(Error));
     }
     const std::string Base = BaseName(TargetPath);
     if (bUnnamed)
@@ -430,18 +420,18 @@ bool FOutputFile::Finish(std::string& OutReason)
         }
         if (Linked != 0)
         {
+            const int Error = errno;
             ClearPendingTemporary();
-            OutReason = std::string("cannot create a file in ") + Directory + ": " + std::strerror(errno);
             Abandon();
-            return false;
+            return OutStatus.Fail(EStatusCode::CannotCreate, std::strerror(Error));
         }
         TemporaryName = Temporary;
     }
     if (renameat(DirectoryFd, TemporaryName.c_str(), DirectoryFd, Base.c_str()) != 0)
     {
-        OutReason = std::string("cannot replace: ") + std::strerror(errno);
+        const int Error = errno;
         Abandon();
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotWrite, std::string("cannot replace: ") + std::strerror(Error));
     }
     TemporaryName.clear();
     ClearPendingTemporary();
@@ -452,19 +442,26 @@ bool FOutputFile::Finish(std::string& OutReason)
     return true;
 }
 
-bool WriteFileAtomically(const std::string& Path, const void* Data, size_t Size, std::string& OutReason)
+bool WriteFileAtomically(const std::string& Path, const void* Data, size_t Size, FStatus& Status,
+                         std::string* OutDirectory)
 {
     FOutputFile Output;
-    if (!Output.Open(Path, Size, OutReason, false))
+    bool bWritten = Output.Open(Path, Size, Status, false);
+    if (bWritten)
     {
-        return false;
+        Output.Write(Data, Size); // a failure is Finish's to report
+        bWritten = Output.Finish(Status);
     }
-    Output.Write(Data, Size);
-    return Output.Finish(OutReason);
+    if (OutDirectory != nullptr)
+    {
+        *OutDirectory = Output.GetDirectory();
+    }
+    return bWritten;
 }
 
-void InstallInterruptCleanup()
+void InstallInterruptCleanup(const char* ShrunkInputMessage)
 {
+    GShrunkInputMessage = ShrunkInputMessage;
     for (int Signal : {SIGINT, SIGTERM, SIGHUP})
     {
         struct sigaction Action = {};
@@ -477,4 +474,4 @@ void InstallInterruptCleanup()
     sigemptyset(&Shrunk.sa_mask);
     sigaction(SIGBUS, &Shrunk, nullptr);
 }
-} // namespace Pixmill::Tool
+} // namespace Pixmill::Companion

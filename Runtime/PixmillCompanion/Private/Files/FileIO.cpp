@@ -3,23 +3,21 @@
 
 #include "MemoryBudget.h"
 
-namespace Pixmill::Tool
+namespace Pixmill::Companion
 {
-bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& OutBytes, std::string& OutReason, uint64_t MaxBytes)
+bool ReadWholeFile(const std::string& Path, std::vector<uint8_t>& OutBytes, FStatus& Status, uint64_t MaxBytes)
 {
     OutBytes.clear();
     FInputFile Input;
     // One byte past the limit tells a file of exactly MaxBytes from a longer one.
     const uint64_t Asked = MaxBytes == UINT64_MAX ? UINT64_MAX : MaxBytes + 1;
-    if (!Input.Open(Path, OutReason) ||
-        !Input.Read(Input.IsStream() ? Asked : std::min(Asked, Input.FileSize()), OutReason))
+    if (!Input.Open(Path, Status) || !Input.Read(Input.IsStream() ? Asked : std::min(Asked, Input.FileSize()), Status))
     {
         return false;
     }
     if (Input.Size() > MaxBytes)
     {
-        OutReason = "larger than " + Pixmill::Companion::FormatMemorySize(MaxBytes) + " (--max-memory)";
-        return false;
+        return Status.Fail(EStatusCode::OverBudget, "larger than " + FormatMemorySize(MaxBytes));
     }
     OutBytes.assign(Input.Data(), Input.Data() + Input.Size());
     return true;
@@ -38,4 +36,4 @@ std::string ReplaceExtension(const std::string& Path, const std::string& NewExte
     const bool bHasExtension = Dot != std::string::npos && (Slash == std::string::npos || Dot > Slash + 1);
     return (bHasExtension ? Path.substr(0, Dot) : Path) + NewExtension;
 }
-} // namespace Pixmill::Tool
+} // namespace Pixmill::Companion

@@ -2,8 +2,6 @@
 // pipes and standard input.
 #include "InputFile.h"
 
-#include "Diagnostics.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,11 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace Pixmill::Tool
+namespace Pixmill::Companion
 {
 namespace
 {
 int GReadTimeoutMilliseconds = -1;
+FReadWaitNotice GReadWaitNotice = nullptr;
 
 // Below this a copy costs less than setting up and tearing down a mapping.
 constexpr uint64_t MinimumMappedSize = 1u << 20;
@@ -30,7 +29,7 @@ std::string WaitReason(const std::string& Path, int Milliseconds)
 {
     const std::string What = Path == "-" ? "standard input" : "the pipe";
     return "nothing arrived on " + What + " within " + std::to_string(Milliseconds / 1000) + "." +
-           std::to_string(Milliseconds % 1000 / 100) + " s (--timeout)";
+           std::to_string(Milliseconds % 1000 / 100) + " s";
 }
 } // namespace
 
@@ -42,6 +41,11 @@ void SetReadTimeout(int Milliseconds)
 int GetReadTimeout()
 {
     return GReadTimeoutMilliseconds;
+}
+
+void SetReadWaitNotice(FReadWaitNotice Notice)
+{
+    GReadWaitNotice = Notice;
 }
 
 FInputFile::~FInputFile()
@@ -63,7 +67,7 @@ void FInputFile::Release()
     Fd = -1;
 }
 
-bool FInputFile::Open(const std::string& InPath, std::string& OutReason)
+bool FInputFile::Open(const std::string& InPath, FStatus& OutStatus)
 {
     Release();
     Path = InPath;
@@ -79,25 +83,23 @@ bool FInputFile::Open(const std::string& InPath, std::string& OutReason)
         Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (Fd < 0)
         {
-            OutReason = std::strerror(errno);
-            return false;
+            return OutStatus.Fail(EStatusCode::CannotRead, std::strerror(errno));
         }
         bOwnsFd = true;
     }
     struct stat Status = {};
     if (fstat(Fd, &Status) != 0)
     {
-        OutReason = std::strerror(errno);
         Release();
-        return false;
+        return OutStatus.Fail(EStatusCode::CannotRead, std::strerror(errno));
     }
     if (S_ISDIR(Status.st_mode) || S_ISBLK(Status.st_mode) || S_ISSOCK(Status.st_mode))
     {
-        OutReason = S_ISDIR(Status.st_mode)   ? "is a directory"
-                    : S_ISBLK(Status.st_mode) ? "is a block device; pixmill reads files, pipes and standard input"
-                                              : "is a socket; pixmill reads files, pipes and standard input";
+        const char* What = S_ISDIR(Status.st_mode)   ? "is a directory"
+                           : S_ISBLK(Status.st_mode) ? "is a block device"
+                                                     : "is a socket";
         Release();
-        return false;
+        return OutStatus.Fail(EStatusCode::Unsupported, What);
     }
     bStream = !S_ISREG(Status.st_mode);
     KnownSize = bStream ? UINT64_MAX : static_cast<uint64_t>(Status.st_size);
@@ -108,16 +110,16 @@ bool FInputFile::Open(const std::string& InPath, std::string& OutReason)
     return true;
 }
 
-bool FInputFile::Read(uint64_t NumBytes, std::string& OutReason)
+bool FInputFile::Read(uint64_t NumBytes, FStatus& Status)
 {
     if (NumBytes <= NumAvailable || (bReachedEnd && !bStream && NumAvailable == KnownSize))
     {
         return true;
     }
-    return bStream ? ReadStream(NumBytes, OutReason) : ReadRegular(NumBytes, OutReason);
+    return bStream ? ReadStream(NumBytes, Status) : ReadRegular(NumBytes, Status);
 }
 
-bool FInputFile::ReadRegular(uint64_t NumBytes, std::string& OutReason)
+bool FInputFile::ReadRegular(uint64_t NumBytes, FStatus& Status)
 {
     const uint64_t Wanted = std::min(NumBytes, KnownSize);
     if (Wanted >= MinimumMappedSize)
@@ -165,8 +167,7 @@ bool FInputFile::ReadRegular(uint64_t NumBytes, std::string& OutReason)
         }
         if (Count < 0)
         {
-            OutReason = std::strerror(errno);
-            return false;
+            return Status.Fail(EStatusCode::CannotRead, std::strerror(errno));
         }
         if (Count == 0)
         {
@@ -181,7 +182,7 @@ bool FInputFile::ReadRegular(uint64_t NumBytes, std::string& OutReason)
     return true;
 }
 
-bool FInputFile::ReadStream(uint64_t NumBytes, std::string& OutReason)
+bool FInputFile::ReadStream(uint64_t NumBytes, FStatus& Status)
 {
     while (NumAvailable < NumBytes && !bReachedEnd)
     {
@@ -189,12 +190,10 @@ bool FInputFile::ReadStream(uint64_t NumBytes, std::string& OutReason)
         int Ready = poll(&Poll, 1, 0);
         if (Ready == 0)
         {
-            if (!bAnnouncedWait && isatty(STDERR_FILENO) == 1)
+            if (!bAnnouncedWait && GReadWaitNotice != nullptr && isatty(STDERR_FILENO) == 1)
             {
                 // A person at a terminal should know why nothing happens.
-                ReportNote(Path == "-" ? "standard input" : Path,
-                           std::string("waiting for ") + (Path == "-" ? "data" : "a writer to send data on this pipe") +
-                               (GReadTimeoutMilliseconds < 0 ? " (--timeout SECONDS gives up)" : ""));
+                GReadWaitNotice(Path);
                 bAnnouncedWait = true;
             }
             Ready = poll(&Poll, 1, GReadTimeoutMilliseconds);
@@ -205,13 +204,11 @@ bool FInputFile::ReadStream(uint64_t NumBytes, std::string& OutReason)
         }
         if (Ready < 0)
         {
-            OutReason = std::strerror(errno);
-            return false;
+            return Status.Fail(EStatusCode::CannotRead, std::strerror(errno));
         }
         if (Ready == 0)
         {
-            OutReason = WaitReason(Path, GReadTimeoutMilliseconds);
-            return false;
+            return Status.Fail(EStatusCode::TimedOut, WaitReason(Path, GReadTimeoutMilliseconds));
         }
         if (Buffer.size() == NumAvailable)
         {
@@ -225,8 +222,7 @@ bool FInputFile::ReadStream(uint64_t NumBytes, std::string& OutReason)
         }
         if (Count < 0)
         {
-            OutReason = std::strerror(errno);
-            return false;
+            return Status.Fail(EStatusCode::CannotRead, std::strerror(errno));
         }
         if (Count == 0)
         {
@@ -237,4 +233,4 @@ bool FInputFile::ReadStream(uint64_t NumBytes, std::string& OutReason)
     Bytes = Buffer.data();
     return true;
 }
-} // namespace Pixmill::Tool
+} // namespace Pixmill::Companion
