@@ -621,6 +621,10 @@ bool WriteExr(const FImageView& Image, const FImageWriteOptions& Options, std::v
 
     FExrStream Stream;
     OutBytes.clear();
+    // A chunk that does not shrink is stored as it is, so the file stays within the pixels, an
+    // offset and a header for each scanline at most, and the header: room for that up front keeps
+    // the growing file from doubling its block past it (an incompressible image held 2x itself).
+    OutBytes.reserve(static_cast<size_t>(uint64(NumPixels) * uint64(PixelBytes) + 16 * uint64(Image.SizeY) + 65536));
     Stream.Out = &OutBytes;
     exr_context_initializer_t Init = MakeInitializer(Stream);
     Init.read_fn = nullptr;
