@@ -49,10 +49,11 @@ EExitCode Worse(EExitCode A, EExitCode B)
 
 void ReportProblem(std::string_view Subject, std::string_view Reason)
 {
-    // "-" as an input is standard input; outputs name "standard output" themselves.
-    if (Subject == "-")
+    // "-" as an input is standard input; outputs name "standard output" themselves. An empty
+    // name is shown as one, not as nothing between two colons.
+    if (Subject == "-" || Subject.empty())
     {
-        Subject = "standard input";
+        Subject = Subject.empty() ? "\"\"" : "standard input";
     }
     GLastProblem = Reason;
     EraseProgressLine();
