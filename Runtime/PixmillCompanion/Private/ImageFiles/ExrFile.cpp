@@ -511,10 +511,10 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return false;
     }
     FImage Image(static_cast<int32>(Width), static_cast<int32>(Height), 1, Format, EGammaSpace::Linear);
-    if (!SameBox(Data, Display))
+    // Every pixel starts as one outside the data window: no colour, and the alpha the file has
+    // there (none, or 1 when it has no alpha channel). A pixel that no chunk writes keeps that,
+    // never what the heap held.
     {
-        // Outside the data window: no colour, and the alpha the file has there (none, or 1 when
-        // it has no alpha channel).
         std::memset(Image.RawData.GetData(), 0, static_cast<size_t>(Image.RawData.Num()));
         if (PixelChannels == 4 && Pick.Source[3] < 0)
         {
