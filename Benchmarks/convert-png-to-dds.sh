@@ -16,26 +16,15 @@
 # build/bench-convert/ (about 400 MB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+Root=$(pwd)
 Pixmill=$(realpath "${1:-build/default/Tools/pixmill/pixmill}")
 Runs=${2:-7}
 Work=build/bench-convert
 mkdir -p "$Work"
 cd "$Work"
 
-# The input: smooth gradients, a pattern and a little seeded noise, so that the PNG compresses
-# like a photograph-sized texture (about 28 MB), with some alpha below 255.
 if [ ! -f big.png ]; then
-  /usr/bin/python3 - <<'PY'
-import numpy as np
-from PIL import Image
-n = 4096
-y, x = np.mgrid[0:n, 0:n].astype(np.float32)
-noise = np.random.default_rng(1).integers(0, 8, (n, n, 4))
-alpha = np.full((n, n), 255.0)
-alpha[::7, ::5] = 128
-rgba = np.stack([x / n * 255, y / n * 255, 128 + 100 * np.sin(x / 37.0) * np.cos(y / 53.0), alpha], -1) + noise
-Image.fromarray(np.clip(rgba, 0, 255).astype(np.uint8), "RGBA").save("big.png")
-PY
+  /usr/bin/python3 "$Root/Benchmarks/make-big-png.py" big.png
 fi
 
 # /usr/bin/convert by its full path: ImageMagick itself, whatever else is first on PATH.

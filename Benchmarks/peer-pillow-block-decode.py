@@ -2,7 +2,8 @@
 # Pillow's BC decoders on the cases of BlockDecodeBenchmark.cpp: a 4096 x 4096 file of seeded random
 # blocks per format (every BC6H and BC7 mode equally often), opened from memory and decoded; prints
 # the median of five runs and blocks per second. Pillow decodes on one thread.
-# Needs python3-pil. Usage: peer-pillow-block-decode.py
+# Needs python3-pil. Usage: peer-pillow-block-decode.py (Benchmarks/stats-processes.py imports its
+# files).
 import io
 import random
 import statistics
@@ -41,13 +42,18 @@ def File(Code, FourCC, Data):
     return Header + struct.pack("<IIIII", Code, 3, 0, 1, 0) + Data
 
 
-for Name, Code, BlockBytes, FourCC in Cases:
-    Bytes = File(Code, FourCC, Blocks(Code, BlockBytes))
-    Times = []
-    for Run in range(5):
-        Start = time.perf_counter()
-        with Image.open(io.BytesIO(Bytes)) as Decoded:
-            Decoded.load()
-        Times.append(time.perf_counter() - Start)
-    Median = statistics.median(Times)
-    print(f"{Name}-4096/one/Pillow: {Median * 1000:.1f} ms, {(Size // 4) ** 2 / Median / 1e6:.1f} M blocks/s")
+def Main():
+    for Name, Code, BlockBytes, FourCC in Cases:
+        Bytes = File(Code, FourCC, Blocks(Code, BlockBytes))
+        Times = []
+        for Run in range(5):
+            Start = time.perf_counter()
+            with Image.open(io.BytesIO(Bytes)) as Decoded:
+                Decoded.load()
+            Times.append(time.perf_counter() - Start)
+        Median = statistics.median(Times)
+        print(f"{Name}-4096/one/Pillow: {Median * 1000:.1f} ms, {(Size // 4) ** 2 / Median / 1e6:.1f} M blocks/s")
+
+
+if __name__ == "__main__":
+    Main()

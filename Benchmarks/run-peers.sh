@@ -8,15 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "$(id -u)" = 0 ]; then
-  Missing=()
-  while read -r Package; do
-    dpkg -s "$Package" > /dev/null 2>&1 || Missing+=("$Package")
-  done < <(grep -v '^#' Benchmarks/peer-packages.txt | tr -s ' \t' '\n' | grep -v '^$')
-  if [ ${#Missing[@]} -gt 0 ]; then
-    apt-get install -y --no-install-recommends "${Missing[@]}"
-  fi
-fi
+source Benchmarks/install-peers.sh
 
 cmake --preset bench > /dev/null
 # Only the benchmark programs and what they link: the table needs nothing else.

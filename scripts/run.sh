@@ -28,3 +28,15 @@ run info "$Output"
 run compare "$Sample" "$Output"
 run convert "$Sample" build/run/Albedo-RGBA16F.dds --format RGBA16F
 run stats build/run/Albedo-RGBA16F.dds
+
+echo
+echo "\$ python3: pixmill.imread, pixmill.mip_chain, pixmill.imwrite"
+PYTHONPATH=build/default/Python /usr/bin/python3 - "$Sample" build/run/Albedo-python.dds <<'PY'
+import sys
+import pixmill
+albedo = pixmill.imread(sys.argv[1])
+levels = pixmill.mip_chain(albedo)
+pixmill.imwrite(sys.argv[2], albedo)
+print(f"read {sys.argv[1]}: {albedo.shape} {albedo.dtype}; {len(levels)} mip levels; wrote {sys.argv[2]}")
+print("stats:", pixmill.stats(sys.argv[2]))
+PY

@@ -1,10 +1,14 @@
 // The channel minimum and maximum under every SIMD form against a plain sequential reference,
 // bit for bit: every ordered triple of special values (NaNs with their payloads, signed zeros,
-// infinities, subnormals, the extremes) placed where the vector form splits and joins its work.
+// infinities, subnormals, the extremes) placed where the vector form splits and joins its work,
+// and tall images whose bands (converted or scanned in place) join under every worker count.
 #include "HostFixture.h"
 
 #include <cstring>
+#include <iterator>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -158,4 +162,108 @@ TEST_F(ChannelMinMaxFormsTest, RowsOfEveryLengthAroundTheSplit)
     }
     EXPECT_EQ(0, Mismatches);
 }
+
+struct FBandedCase
+{
+    const char* Name;
+    ERawImageFormat::Type Format;
+    EGammaSpace Gamma;
+};
+
+class ChannelMinMaxBandsTest : public ChannelMinMaxFormsTest, public testing::WithParamInterface<FBandedCase>
+{
+};
+
+// Random halves or floats in a source of two slices, tall enough for many bands of any size up to
+// a few hundred kilobytes. One row in about 24 holds NaNs, infinities and signed zeros, most often
+// in its first and last pixel, so that whatever the band height some bands start or end on them
+// and others hold none (where the join must keep the earlier bands' values). The reference scans
+// the whole image, converted at once, in order.
+TEST_P(ChannelMinMaxBandsTest, BandsJoinToTheScanOfTheWholeImage)
+{
+    const FBandedCase& Case = GetParam();
+    constexpr int32 SizeX = 1021;
+    constexpr int32 SizeY = 173;
+    FImage Source(SizeX, SizeY, 2, Case.Format, Case.Gamma);
+    std::mt19937 Random(7);
+    const int64 BytesPerPixel = ERawImageFormat::GetBytesPerPixel(Case.Format);
+    const bool bHalves = Case.Format == ERawImageFormat::RGBA16F || Case.Format == ERawImageFormat::R16F;
+    const int64 ValueBytes = bHalves ? 2 : 4;
+    const uint32 Specials[] = {0x00000000, 0x80000000, 0x7FC00000, 0xFFC12345, 0x7F800000, 0xFF800000};
+    const uint16 HalfSpecials[] = {0x0000, 0x8000, 0x7E00, 0xFE21, 0x7C00, 0xFC00};
+    bool bSpecialRow = false;
+    for (int64 Pixel = 0; Pixel < Source.GetNumPixels(); ++Pixel)
+    {
+        bSpecialRow = Pixel % SizeX == 0 ? Random() % 24 == 0 : bSpecialRow;
+        const bool bEdge = Pixel % SizeX == 0 || Pixel % SizeX == SizeX - 1;
+        for (int64 Value = 0; Value < BytesPerPixel / ValueBytes; ++Value)
+        {
+            uint8* At = Source.RawData.GetData() + Pixel * BytesPerPixel + Value * ValueBytes;
+            const uint32 Pick = bSpecialRow ? Random() % (bEdge ? 8 : 256) : 6;
+            // Ordinary values: halves and floats of moderate exponent, either sign.
+            const uint32 Ordinary = bHalves ? (Random() & 0x87FF) | 0x3000 : (Random() & 0x807FFFFF) | 0x3E000000;
+            if (bHalves)
+            {
+                const uint16 Half = static_cast<uint16>(Pick < 6 ? HalfSpecials[Pick] : Ordinary);
+                std::memcpy(At, &Half, 2);
+            }
+            else
+            {
+                const uint32 Bits = Pick < 6 ? Specials[Pick] : Ordinary;
+                std::memcpy(At, &Bits, 4);
+            }
+        }
+    }
+    FImage Linear;
+    Source.CopyTo(Linear, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
+    const std::vector<FLinearColor> Pixels(Linear.AsRGBA32F().begin(), Linear.AsRGBA32F().end());
+    uint32 ExpectedMin[4], ExpectedMax[4];
+    ReferenceMinMax(Pixels, ExpectedMin, ExpectedMax);
+
+    const int32 RealCount = static_cast<int32>(std::thread::hardware_concurrency());
+    const int32 WorkerCounts[] = {0, 1, 3, RealCount};
+    for (Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
+    {
+        const PixmillTest::FScopedSimdForm Scope(Form);
+        for (int32 Workers : WorkerCounts)
+        {
+            // 0 stands for threading off.
+            Orv::Testing::SetThreadingEnabled(Workers != 0);
+            Orv::Testing::SetWorkerCountOverride(Workers == 0 ? -1 : Workers);
+            FLinearColor Min, Max;
+            FPixmill::ComputeChannelLinearMinMax(Source, Min, Max);
+            const float Mins[4] = {Min.R, Min.G, Min.B, Min.A};
+            const float Maxs[4] = {Max.R, Max.G, Max.B, Max.A};
+            for (int Channel = 0; Channel < 4; ++Channel)
+            {
+                EXPECT_EQ(ExpectedMin[Channel], FloatBits(Mins[Channel]))
+                    << Orv::Core::GetSimdFormName(Form) << ", " << Workers << " workers, channel " << Channel;
+                EXPECT_EQ(ExpectedMax[Channel], FloatBits(Maxs[Channel]))
+                    << Orv::Core::GetSimdFormName(Form) << ", " << Workers << " workers, channel " << Channel;
+            }
+        }
+    }
+    Orv::Testing::SetThreadingEnabled(true);
+    Orv::Testing::SetWorkerCountOverride(-1);
+    // A float source named sRGB is read as linear with one warning per call (and one for the
+    // reference's conversion), not one per band.
+    size_t NumWarnings = 0;
+    for (const std::string& Line : LoggedLines())
+    {
+        NumWarnings += Line.find("invalid gamma settings") != std::string::npos ? 1 : 0;
+    }
+    const size_t NumCalls = 1 + PixmillTest::SupportedSimdForms().size() * std::size(WorkerCounts);
+    EXPECT_EQ(Case.Gamma == EGammaSpace::Linear ? 0 : NumCalls, NumWarnings);
+}
+
+const FBandedCase GBandedCases[] = {
+    // name, source format and gamma space
+    {"HalvesConverted", ERawImageFormat::RGBA16F, EGammaSpace::Linear},
+    {"OneHalfChannelConverted", ERawImageFormat::R16F, EGammaSpace::Linear},
+    {"FloatsInPlace", ERawImageFormat::RGBA32F, EGammaSpace::Linear},
+    {"FloatsNamedSRGBReadAsLinear", ERawImageFormat::RGBA32F, EGammaSpace::sRGB},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, ChannelMinMaxBandsTest, testing::ValuesIn(GBandedCases),
+                         [](const testing::TestParamInfo<FBandedCase>& Info) { return Info.param.Name; });
 } // namespace

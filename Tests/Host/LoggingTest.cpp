@@ -1,6 +1,7 @@
 // Log categories, the log writer's formatting, and the assertion handler.
 #include "HostFixture.h"
 #include "Logging.h"
+#include "ParallelFor.h"
 
 #include <cstdio>
 #include <functional>
@@ -177,5 +178,98 @@ TEST_F(LogSinkTest, FatalLinesReachStandardErrorAndTheSink)
     ASSERT_EQ(1u, Received.size());
     EXPECT_EQ(ELogVerbosity::Fatal, Received[0].Verbosity);
     EXPECT_EQ("value 1", Received[0].Message);
+}
+} // namespace
+
+// A capture belongs to its thread and to the jobs that thread starts: two calls running at once
+// each get their own lines, whatever the process's sink is.
+namespace
+{
+class LogCaptureTest : public LogSinkTest
+{
+protected:
+    struct FCaptured
+    {
+        std::vector<std::string> Messages;
+    };
+
+    static void Keep(void* Context, const char*, ELogVerbosity, const char* Message)
+    {
+        static_cast<FCaptured*>(Context)->Messages.push_back(Message);
+    }
+};
+
+TEST_F(LogCaptureTest, EachThreadGetsOnlyItsOwnLines)
+{
+    std::vector<FReceived> Process;
+    constexpr int32 NumThreads = 4;
+    constexpr int32 NumEach = 50;
+    std::vector<FCaptured> Captured(NumThreads);
+    const std::string Written = StandardErrorOf([&] {
+        Orv::Logging::SetLogSink(&Receive, &Process);
+        std::vector<std::thread> Threads;
+        for (int32 Thread = 0; Thread < NumThreads; ++Thread)
+        {
+            Threads.emplace_back([&, Thread] {
+                const Orv::Logging::FScopedLogCapture Capture(&Keep, &Captured[static_cast<size_t>(Thread)]);
+                for (int32 Index = 0; Index < NumEach; ++Index)
+                {
+                    Log(ELogVerbosity::Warning, Thread);
+                }
+            });
+        }
+        for (std::thread& Thread : Threads)
+        {
+            Thread.join();
+        }
+        Log(ELogVerbosity::Warning, 99);
+    });
+    EXPECT_EQ("", Written);
+    for (int32 Thread = 0; Thread < NumThreads; ++Thread)
+    {
+        const std::vector<std::string>& Messages = Captured[static_cast<size_t>(Thread)].Messages;
+        EXPECT_EQ(static_cast<size_t>(NumEach), Messages.size()) << Thread;
+        for (const std::string& Message : Messages)
+        {
+            EXPECT_EQ("value " + std::to_string(Thread), Message);
+        }
+    }
+    ASSERT_EQ(1u, Process.size());
+    EXPECT_EQ("value 99", Process[0].Message);
+}
+
+TEST_F(LogCaptureTest, JobsOfAParallelForLogIntoTheCallersCapture)
+{
+    FCaptured Captured;
+    const std::string Written = StandardErrorOf([&] {
+        const Orv::Logging::FScopedLogCapture Capture(&Keep, &Captured);
+        ParallelFor(
+            u"Test.Capture", 64, 1, [](int32 Index) { Log(ELogVerbosity::Warning, Index); },
+            EParallelForFlags::Unbalanced);
+    });
+    EXPECT_EQ("", Written);
+    EXPECT_EQ(64u, Captured.Messages.size());
+}
+
+TEST_F(LogCaptureTest, InnermostCaptureTakesTheLinesAndTheOuterComesBack)
+{
+    FCaptured Outer;
+    FCaptured Inner;
+    const std::string Written = StandardErrorOf([&] {
+        {
+            const Orv::Logging::FScopedLogCapture OuterCapture(&Keep, &Outer);
+            Log(ELogVerbosity::Warning, 1);
+            {
+                const Orv::Logging::FScopedLogCapture InnerCapture(&Keep, &Inner);
+                Log(ELogVerbosity::Warning, 2);
+            }
+            Log(ELogVerbosity::Warning, 3);
+            Log(ELogVerbosity::Fatal, 4);
+        }
+        Log(ELogVerbosity::Warning, 5);
+    });
+    EXPECT_EQ((std::vector<std::string>{"value 1", "value 3", "value 4"}), Outer.Messages);
+    EXPECT_EQ((std::vector<std::string>{"value 2"}), Inner.Messages);
+    EXPECT_EQ("LogHostTest: Fatal: value 4\nLogHostTest: Warning: value 5\n", Written);
 }
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <sched.h>
 
+#include <algorithm>
+#include <mutex>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -119,5 +122,71 @@ TEST_F(ParallelForTest, WorkerCountOverride)
     EXPECT_EQ(3, FTaskGraphInterface::Get().GetNumWorkerThreads());
     Orv::Testing::SetWorkerCountOverride(-1);
     EXPECT_GE(FTaskGraphInterface::Get().GetNumWorkerThreads(), 0);
+}
+} // namespace
+
+// The process's thread cap: no more distinct threads than the cap ever run the jobs of one call.
+namespace
+{
+class ThreadCapTest : public PixmillTest::FHostTest
+{
+protected:
+    void TearDown() override
+    {
+        FTaskGraphInterface::Get().SetMaxThreads(0);
+        FHostTest::TearDown();
+    }
+
+    // The distinct threads that ran the jobs of one call whose jobs wait for each other a little.
+    static size_t ThreadsOfOneCall()
+    {
+        std::mutex Mutex;
+        std::vector<std::thread::id> Seen;
+        ParallelFor(
+            u"Test.Cap", 64, 1,
+            [&](int32) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::lock_guard Lock(Mutex);
+                if (std::find(Seen.begin(), Seen.end(), std::this_thread::get_id()) == Seen.end())
+                {
+                    Seen.push_back(std::this_thread::get_id());
+                }
+            },
+            EParallelForFlags::Unbalanced);
+        return Seen.size();
+    }
+};
+
+TEST_F(ThreadCapTest, NoMoreThreadsThanTheCap)
+{
+    if (std::thread::hardware_concurrency() < 3)
+    {
+        GTEST_SKIP() << "needs three cores";
+    }
+    FTaskGraphInterface& Tasks = FTaskGraphInterface::Get();
+    const int32 Uncapped = Tasks.GetNumWorkerThreads();
+    for (int32 Cap : {1, 2, 3})
+    {
+        Tasks.SetMaxThreads(Cap);
+        EXPECT_EQ(Cap, Tasks.GetMaxThreads());
+        EXPECT_EQ(Cap - 1, Tasks.GetNumWorkerThreads()) << Cap;
+        EXPECT_LE(ThreadsOfOneCall(), static_cast<size_t>(Cap)) << Cap;
+    }
+    Tasks.SetMaxThreads(0);
+    EXPECT_EQ(0, Tasks.GetMaxThreads());
+    EXPECT_EQ(Uncapped, Tasks.GetNumWorkerThreads());
+}
+
+TEST_F(ThreadCapTest, CapOfOneRunsInOrderOnTheCaller)
+{
+    FTaskGraphInterface::Get().SetMaxThreads(1);
+    std::vector<int32> Order;
+    ParallelFor(
+        u"Test.Cap", 20, 1, [&](int32 Index) { Order.push_back(Index); }, EParallelForFlags::Unbalanced);
+    ASSERT_EQ(20u, Order.size());
+    for (int32 Index = 0; Index < 20; ++Index)
+    {
+        EXPECT_EQ(Index, Order[static_cast<size_t>(Index)]);
+    }
 }
 } // namespace

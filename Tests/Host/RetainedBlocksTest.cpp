@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace
 {
 class RetainedBlocksTest : public PixmillTest::FHostTest
 {
+protected:
+    void TearDown() override
+    {
+        FMemory::SetRetainedCap(DefaultCap);
+        FHostTest::TearDown();
+    }
+
+    static constexpr uint64 DefaultCap = uint64{2} << 30;
 };
 
 constexpr uint64 LargeSize = uint64{12} << 20;
@@ -60,6 +69,81 @@ TEST_F(RetainedBlocksTest, ReallocKeepsTheContentsAcrossRetainedBlocks)
         ASSERT_EQ(static_cast<uint8>(Index >> 12), Grown[Index]) << Index;
     }
     FMemory::Free(Grown);
+}
+
+// A host between pieces of work gets every retained byte back: the next request of the same size
+// is a fresh block, not the one freed (whose bytes were stamped).
+TEST_F(RetainedBlocksTest, ReleaseGivesEveryRetainedBlockBack)
+{
+    FMemory::ReleaseRetained();
+    void* First = FMemory::Malloc(LargeSize);
+    void* Second = FMemory::Malloc(2 * LargeSize);
+    FMemory::Free(First);
+    FMemory::Free(Second);
+    const uint64 Held = FMemory::GetRetainedBytes();
+    EXPECT_GE(Held, 3 * LargeSize);
+    EXPECT_EQ(Held, FMemory::ReleaseRetained());
+    EXPECT_EQ(0u, FMemory::GetRetainedBytes());
+    EXPECT_EQ(0u, FMemory::ReleaseRetained());
+}
+
+// Rows: the cap, the blocks allocated and then freed in order (MiB), and after each free the
+// blocks still retained (bit i for block i). The bytes expected are the blocks' usable sizes,
+// which run past the request by what alignment takes.
+TEST_F(RetainedBlocksTest, CapBoundsTheRetainedBytesOldestReleasedFirst)
+{
+    struct FRow
+    {
+        const char* Name;
+        uint64 CapMiB;
+        std::vector<uint64> FreedMiB;
+        std::vector<uint32> Kept;
+    };
+    static const FRow Rows[] = {
+        {"nothing kept under a cap of 0", 0, {8, 16}, {0b00, 0b00}},
+        {"a block above the cap is freed", 12, {16, 8}, {0b00, 0b10}},
+        {"the oldest goes to make room", 24, {8, 10, 6}, {0b001, 0b011, 0b110}},
+        {"three oldest go for one large", 40, {8, 10, 12, 30}, {0b0001, 0b0011, 0b0111, 0b1000}},
+    };
+    for (const FRow& Row : Rows)
+    {
+        FMemory::ReleaseRetained();
+        FMemory::SetRetainedCap(Row.CapMiB << 20);
+        std::vector<void*> Blocks;
+        std::vector<uint64> Usable;
+        for (uint64 MiB : Row.FreedMiB)
+        {
+            Blocks.push_back(FMemory::Malloc(MiB << 20));
+            Usable.push_back(malloc_usable_size(Blocks.back()));
+        }
+        for (size_t Index = 0; Index < Blocks.size(); ++Index)
+        {
+            FMemory::Free(Blocks[Index]);
+            uint64 Expected = 0;
+            for (size_t Block = 0; Block < Blocks.size(); ++Block)
+            {
+                Expected += (Row.Kept[Index] >> Block & 1u) != 0 ? Usable[Block] : 0;
+            }
+            EXPECT_EQ(Expected, FMemory::GetRetainedBytes()) << Row.Name << ", free " << Index;
+        }
+    }
+}
+
+TEST_F(RetainedBlocksTest, LoweringTheCapReleasesAtOnce)
+{
+    FMemory::ReleaseRetained();
+    void* Old = FMemory::Malloc(LargeSize);
+    void* New = FMemory::Malloc(LargeSize);
+    FMemory::Free(Old);
+    FMemory::Free(New);
+    FMemory::SetRetainedCap(LargeSize + (1u << 20));
+    EXPECT_EQ(LargeSize >> 20, FMemory::GetRetainedBytes() >> 20);
+    // The newer block is the one kept.
+    void* Again = FMemory::Malloc(LargeSize);
+    EXPECT_EQ(New, Again);
+    FMemory::Free(Again);
+    FMemory::SetRetainedCap(0);
+    EXPECT_EQ(0u, FMemory::GetRetainedBytes());
 }
 
 // Each thread stamps its blocks with its own byte and checks the stamp before freeing: a block

@@ -2,14 +2,12 @@
 // the loops: sizes with many bands, odd widths for the vector tails, every filter, weighted alpha,
 // a volume and a mip chain.
 #include "MipChain.h"
-#include "ResampleTesting.h"
 #include "ResamplingSupport.h"
 
 namespace
 {
 using namespace Pixmill::Companion;
 using namespace ResamplingTest;
-using Testing::EResampleKernelForm;
 
 struct FDeterminismRow
 {
@@ -32,12 +30,6 @@ const FDeterminismRow GRows[] = {
 class DeterminismTest : public PixmillTest::FHostTest, public ::testing::WithParamInterface<FDeterminismRow>
 {
 protected:
-    void TearDown() override
-    {
-        Testing::SetResampleKernelForm(EResampleKernelForm::Fastest);
-        PixmillTest::FHostTest::TearDown();
-    }
-
     FImage Run() const
     {
         const FDeterminismRow& Row = GetParam();
@@ -58,17 +50,16 @@ protected:
 TEST_P(DeterminismTest, SameBitsForEveryWorkerCountAndForm)
 {
     Orv::Testing::SetThreadingEnabled(false);
-    ASSERT_TRUE(Testing::SetResampleKernelForm(EResampleKernelForm::Scalar));
-    const FImage Expected = Run();
+    const FImage Expected = [&] {
+        const PixmillTest::FScopedSimdForm ScalarOnly(Orv::Core::ESimdForm::Scalar);
+        return Run();
+    }();
     Orv::Testing::SetThreadingEnabled(true);
     const size_t NumBytes = size_t(Expected.RawData.Num());
     const int64 BytesPerPixel = ERawImageFormat::GetBytesPerPixel(Expected.Format);
-    for (const EResampleKernelForm Form : {EResampleKernelForm::Scalar, EResampleKernelForm::Avx2})
+    for (const Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
     {
-        if (!Testing::SetResampleKernelForm(Form))
-        {
-            continue;
-        }
+        const PixmillTest::FScopedSimdForm Capped(Form);
         for (const int32 Workers : {0, 1, 3, 14})
         {
             Orv::Testing::SetWorkerCountOverride(Workers);
@@ -86,12 +77,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeterminismTest, ::testing::ValuesIn(GRows),
 
 class MipDeterminismTest : public PixmillTest::FHostTest
 {
-protected:
-    void TearDown() override
-    {
-        Testing::SetResampleKernelForm(EResampleKernelForm::Fastest);
-        PixmillTest::FHostTest::TearDown();
-    }
 };
 
 TEST_F(MipDeterminismTest, ChainSameBitsForEveryWorkerCountAndForm)
@@ -107,15 +92,14 @@ TEST_F(MipDeterminismTest, ChainSameBitsForEveryWorkerCountAndForm)
         return Mips;
     };
     Orv::Testing::SetThreadingEnabled(false);
-    ASSERT_TRUE(Testing::SetResampleKernelForm(EResampleKernelForm::Scalar));
-    const std::vector<FImage> Expected = Run();
+    const std::vector<FImage> Expected = [&] {
+        const PixmillTest::FScopedSimdForm ScalarOnly(Orv::Core::ESimdForm::Scalar);
+        return Run();
+    }();
     Orv::Testing::SetThreadingEnabled(true);
-    for (const EResampleKernelForm Form : {EResampleKernelForm::Scalar, EResampleKernelForm::Avx2})
+    for (const Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
     {
-        if (!Testing::SetResampleKernelForm(Form))
-        {
-            continue;
-        }
+        const PixmillTest::FScopedSimdForm Capped(Form);
         Orv::Testing::SetWorkerCountOverride(7);
         const std::vector<FImage> Actual = Run();
         ASSERT_EQ(Actual.size(), Expected.size());
@@ -151,12 +135,9 @@ TEST_F(MipDeterminismTest, DecodeIsTheLibrarysConversion)
     Source.CopyTo(Expected, ERawImageFormat::RGBA32F, EGammaSpace::Linear);
     FResampleOptions Options;
     Options.Filter = FResampleFilter::Box();
-    for (const EResampleKernelForm Form : {EResampleKernelForm::Scalar, EResampleKernelForm::Avx2})
+    for (const Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
     {
-        if (!Testing::SetResampleKernelForm(Form))
-        {
-            continue;
-        }
+        const PixmillTest::FScopedSimdForm Capped(Form);
         FImage Decoded;
         ASSERT_EQ(Resample(Source, Decoded, Width, 1, 1, ERawImageFormat::RGBA32F, EGammaSpace::Linear, Options),
                   EResampleError::None);

@@ -3,7 +3,6 @@
 // for every source and destination the halving reads and writes, arrays, a flat volume, a cut
 // chain, and float specials; for both forms of the loops and any worker count.
 #include "MipChain.h"
-#include "ResampleTesting.h"
 #include "ResamplingSupport.h"
 
 #include <limits>
@@ -12,7 +11,6 @@ namespace
 {
 using namespace Pixmill::Companion;
 using namespace ResamplingTest;
-using Testing::EResampleKernelForm;
 
 struct FHalvingRow
 {
@@ -47,13 +45,6 @@ const FHalvingRow GRows[] = {
 class MipHalvingTest : public PixmillTest::FHostTest, public ::testing::WithParamInterface<FHalvingRow>
 {
 protected:
-    void TearDown() override
-    {
-        Testing::SetResampleKernelForm(EResampleKernelForm::Fastest);
-        Testing::SetMipHalvingEnabled(true);
-        PixmillTest::FHostTest::TearDown();
-    }
-
     static FImage MakeSource(const FHalvingRow& Row)
     {
         if (Row.bSrgbIn)
@@ -76,9 +67,11 @@ protected:
         return Image;
     }
 
-    static std::vector<FImage> Run(const FImage& Source, const FHalvingRow& Row)
+    // With bHalve false every level takes the separable passes.
+    static std::vector<FImage> Run(const FImage& Source, const FHalvingRow& Row, bool bHalve = true)
     {
         FMipChainOptions Options;
+        Options.bHalveBoxLevels = bHalve;
         Options.Resample.Filter = FResampleFilter::Box();
         Options.NumMips = Row.NumMips;
         std::vector<FImage> Mips;
@@ -94,19 +87,16 @@ TEST_P(MipHalvingTest, SameBitsAsThePassesForEveryFormAndWorkerCount)
 {
     const FHalvingRow& Row = GetParam();
     const FImage Source = MakeSource(Row);
-    Testing::SetMipHalvingEnabled(false);
     Orv::Testing::SetThreadingEnabled(false);
-    ASSERT_TRUE(Testing::SetResampleKernelForm(EResampleKernelForm::Scalar));
-    const std::vector<FImage> Expected = Run(Source, Row);
+    const std::vector<FImage> Expected = [&] {
+        const PixmillTest::FScopedSimdForm ScalarOnly(Orv::Core::ESimdForm::Scalar);
+        return Run(Source, Row, false);
+    }();
     ASSERT_FALSE(Expected.empty());
-    Testing::SetMipHalvingEnabled(true);
     Orv::Testing::SetThreadingEnabled(true);
-    for (const EResampleKernelForm Form : {EResampleKernelForm::Scalar, EResampleKernelForm::Avx2})
+    for (const Orv::Core::ESimdForm Form : PixmillTest::SupportedSimdForms())
     {
-        if (!Testing::SetResampleKernelForm(Form))
-        {
-            continue;
-        }
+        const PixmillTest::FScopedSimdForm Capped(Form);
         for (const int32 Workers : {0, 3, 14})
         {
             Orv::Testing::SetWorkerCountOverride(Workers);

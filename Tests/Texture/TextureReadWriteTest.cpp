@@ -203,8 +203,7 @@ TEST_F(TextureReadWriteTest, OneImageContainersWriteOnePartOrEach)
     ASSERT_TRUE(WriteTexture(Texture, EImageContainer::TGA, FTextureWriteOptions(), One, Status)) << Status.Message;
     ASSERT_EQ(One.Parts.size(), 1u);
     EXPECT_EQ(One.Parts[0].Element, -1);
-    EXPECT_EQ(Status.Notes,
-              (std::vector<std::string>{"TGA holds one image: writing mip 0 of element 0 (--all writes each)"}));
+    EXPECT_EQ(Status.Notes, (std::vector<std::string>{"TGA holds one image: writing mip 0 of element 0"}));
 
     FTextureWriteOptions All;
     All.bAll = true;

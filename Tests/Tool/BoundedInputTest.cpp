@@ -107,11 +107,11 @@ TEST_F(ToolBoundedInputTest, ClaimsBeyondTheInputAreRefusedCheaply)
     ExpectOneProblemLine(Pipe, "standard input", "the file is truncated (TruncatedData): Error reading texture data.");
     EXPECT_LT(Pipe.PeakResidentKiB, 64 * 1024);
 
-    // 1048575 x 1048575 RGBA32F is 16 TiB, held twice by stats (the input and the minimum and
-    // maximum's float image): 2 x 16 x (2^20 - 1)^2 bytes, 31.99997 TiB shown rounded down.
+    // 1048575 x 1048575 RGBA32F is 16 TiB, held once by stats (the minimum and maximum scan float
+    // input in place): 16 x (2^20 - 1)^2 bytes, 15.99998 TiB shown rounded down.
     WriteScratch("huge.dds", BuildDDS(ExtensionHeader(RGBA32F, 1048575, 1048575, 1), std::vector<uint8_t>(100)));
     const FRunResult Huge = RunShell("cat huge.dds | " + Tool() + " stats - --max-memory 1G");
-    ExpectOneProblemLine(Huge, "standard input", "needs about 31.9 TiB of memory, more than the budget of 1.0 GiB");
+    ExpectOneProblemLine(Huge, "standard input", "needs about 15.9 TiB of memory, more than the budget of 1.0 GiB");
 }
 
 // mkfifo f; pixmill info f: a pipe without a writer. On a terminal the tool says what it waits

@@ -60,9 +60,9 @@ double PeakKiB(const std::string& Stderr)
     return Found == std::string::npos ? 0.0 : std::strtod(Stderr.c_str() + Found + 5, nullptr);
 }
 
-// An image file's header is judged as a DDS file's is: stats of a 4096 x 4096 grey PNG holds
-// its 16 MiB decode and a 256 MiB float image. Only the decode was weighed, and a 995 KB PNG
-// under --max-memory 1G peaked at 5 GB.
+// An image file's header is judged as a DDS file's is: an EXR output or a preview of a 4096 x 4096
+// grey PNG holds its 16 MiB decode and a converted image many times that. Only the decode was
+// weighed, and a 995 KB PNG under --max-memory 1G peaked at 5 GB.
 TEST_F(ToolMemoryTest, ImageFileWorkCountsItsWorkingImages)
 {
     std::vector<uint8_t> Pixels(size_t(4096) * 4096);
@@ -87,9 +87,8 @@ TEST_F(ToolMemoryTest, ImageFileWorkCountsItsWorkingImages)
     const std::string Input =
         WriteScratch("smooth.png", std::vector<uint8_t>(static_cast<uint8_t*>(Png), static_cast<uint8_t*>(Png) + Size));
     std::free(Png);
-    for (const std::vector<std::string>& Arguments : {std::vector<std::string>{"stats", Input},
-                                                      {"convert", Input, Scratch("out.exr")},
-                                                      {"preview", Input, Scratch("out.png")}})
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"convert", Input, Scratch("out.exr")}, {"preview", Input, Scratch("out.png")}})
     {
         SCOPED_TRACE(Arguments[0]);
         std::vector<std::string> Limited = Arguments;
@@ -133,7 +132,8 @@ struct FPeakCase
 };
 
 // Shapes chosen so that each part of an estimate matters: a two-pass conversion's float
-// temporary, a mip chain, a resize's float result, the minimum and maximum's float image.
+// temporary, a mip chain, a resize's float result, statistics that hold no float image of the
+// input's size.
 const FPeakCase GPeakCases[] = {
     {"ConvertTwoPass", BGRA8SRGB, 2048, 1, 4, {"convert", "OUT", "--format", "RGBA16F"}},
     {"ConvertMipChain", RGBA32F, 1024, 11, 16, {"convert", "OUT", "--format", "BGRA8"}},

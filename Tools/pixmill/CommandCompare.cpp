@@ -1,6 +1,8 @@
 // pixmill compare: two textures of any containers, channel by channel, with cmp's exit status.
 #include "Commands.h"
 
+#include "ImageContainers.h"
+
 #include "FormatNames.h"
 #include "ImageCompare.h"
 #include "Json.h"
@@ -301,25 +303,29 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
 
 const FCommand& CompareCommand()
 {
+    // The containers listed come from the companion's table.
+    static const std::string Description =
+        std::string("Reads A and B (" + ListContainersInProse(false) +
+                    ", in any pairing) and compares every mip of\n"
+                    "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
+                    "the other. Values are compared as stored (8- and 16-bit channels as fractions of their\n"
+                    "largest code, so one 8-bit step is 1/255; floats as they are) when both carry the same\n"
+                    "gamma space or --as-stored is given (a legacy DDS header, for one, cannot say sRGB), and\n"
+                    "as linear values otherwise. Per channel it prints the largest absolute difference, the\n"
+                    "RMSE and the PSNR (peak 1), then the number of pixels that differ by more than the\n"
+                    "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
+                    "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
+                    "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
+                    "slices of a volume are stacked top to bottom. --json prints the same figures as one JSON\n"
+                    "object.\n"
+                    "\n"
+                    "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
+                    "in shape), 2 when an input cannot be read or the command line is wrong.\n");
     static const FCommand Command = {
         "compare",
         "A B [--tolerance T] [--diff OUT.png] [--as-stored] [--json]",
         "compare two textures of any containers channel by channel",
-        "Reads A and B (DDS, PNG, JPEG, TGA, BMP, HDR or EXR, in any pairing) and compares every mip of\n"
-        "every element when their shapes match, or a one-image file against mip 0 of element 0 of\n"
-        "the other. Values are compared as stored (8- and 16-bit channels as fractions of their\n"
-        "largest code, so one 8-bit step is 1/255; floats as they are) when both carry the same\n"
-        "gamma space or --as-stored is given (a legacy DDS header, for one, cannot say sRGB), and\n"
-        "as linear values otherwise. Per channel it prints the largest absolute difference, the\n"
-        "RMSE and the PSNR (peak 1), then the number of pixels that differ by more than the\n"
-        "tolerance in any channel and the first of them. Two NaNs are equal; a NaN against a\n"
-        "number differs by infinity. With --diff a heat map of mip 0 of element 0 is written as a\n"
-        "PNG: black where equal, dark red through yellow to white for the largest difference; the\n"
-        "slices of a volume are stacked top to bottom. --json prints the same figures as one JSON\n"
-        "object.\n"
-        "\n"
-        "Exit status as cmp gives it: 0 when equal within the tolerance, 1 when different (also\n"
-        "in shape), 2 when an input cannot be read or the command line is wrong.\n",
+        Description.c_str(),
         GOptions,
         2,
         2,

@@ -4,6 +4,8 @@
 
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
+#include "FormatNames.h"
+#include "ImageOperationOptions.h"
 #include "TextureOutput.h"
 
 namespace Pixmill::Tool
@@ -13,10 +15,10 @@ namespace
 using namespace Orv::DDS;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--format", "RAW", "raw format of the output: G8, BGRA8, BGRE8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
+    {"--format", "RAW", nullptr, [] { return "raw format of the output: " + ListRawFormatNames(); }},
     {"--gamma", "G",
      "gamma space of the output: Linear, sRGB or Pow22 (in DDS the last two BGRA8 only; Pow22 is written as sRGB)"},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--to", "CONTAINER", nullptr, ToOptionHelp},
     {"--all", nullptr, "one-image containers: write every mip of every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
@@ -27,15 +29,25 @@ constexpr FOptionSpec GOptions[] = {
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
+    {"--swizzle", "RGBA", "output channels from r, g, b, a, 0, 1: bgra, rrr1, ... (stored values moved exactly)"},
+    {"--premultiply", nullptr, "multiply colour by alpha (in linear light: sRGB colour is decoded first)"},
+    {"--unpremultiply", nullptr, "divide colour by alpha (in linear light; colour where alpha is 0 is kept)"},
+    {"--flip-horizontal", nullptr, "mirror every image left for right"},
+    {"--flip-vertical", nullptr, "mirror every image top for bottom"},
+    {"--mip-edge", "E", "beyond the edges while filtering: clamp (default), wrap (tiling) or mirror; ACROSS,DOWN"},
+    {"--max-size", "N", "fit mip 0 so that its longest side is at most N pixels, the aspect kept"},
+    {"--pow2", nullptr, "fit each side of mip 0 to the nearest power of two"},
+    {"--multiple-of-4", nullptr, "fit each side of mip 0 to the nearest multiple of 4 (what block compression needs)"},
+    {"--filter", "F", "filter that fits mip 0 to those sizes: mitchell (default), bilinear, box, lanczos3, ..."},
     {"--no-clamp", nullptr, NoClampHelp},
 };
 
 bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, const FMipRequest& Mips,
-                const FParsedArguments& Arguments)
+                const FImageOperationRequest& Operations, const FParsedArguments& Arguments)
 {
     FTextureInput Input;
     if (!LoadTextureInput(Pair.Input, Input, [&](const FTexture& Headers, FStatus& Status) {
-            return EstimateConvert(Pair, Options.Request, Headers, Status);
+            return EstimateConvert(Pair, Options.Request, Headers, Status, Operations.Any());
         }))
     {
         return false;
@@ -46,8 +58,12 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
-    return Mips.bWanted ? WriteTextureWithMips(Input, Output, Container, Options, Mips)
-                        : WriteTexture(Input, Output, Container, Options);
+    if (Mips.bWanted || ChangesTheSize(Mips, Input.Shape))
+    {
+        return WriteTextureWithMips(Input, Output, Container, Options, Mips, Operations);
+    }
+    return Operations.Any() ? WriteOperatedTexture(Input, Output, Container, Options, Operations)
+                            : WriteTexture(Input, Output, Container, Options);
 }
 
 EExitCode RunConvert(const FParsedArguments& Arguments)
@@ -60,13 +76,16 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     }
     FTextureOutputOptions Options;
     FMipRequest Mips;
+    FImageOperationRequest Operations;
     if (!ParseOutputRequest("convert", Arguments, Options.Request) ||
-        !ParseImageFileOptions("convert", Arguments, Options) || !ParseMipRequest(Arguments, Mips))
+        !ParseImageFileOptions("convert", Arguments, Options) || !ParseMipRequest(Arguments, Mips) ||
+        !ParseImageOperations(Arguments, Operations))
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "converting",
-                           [&](const FInputOutput& Pair) { return ConvertOne(Pair, Options, Mips, Arguments); });
+    return MakeEveryOutput(Pairs, "converting", [&](const FInputOutput& Pair) {
+        return ConvertOne(Pair, Options, Mips, Operations, Arguments);
+    });
 }
 } // namespace
 
@@ -76,6 +95,8 @@ const FCommand& ConvertCommand()
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
         "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
+        "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
+        "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
         "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
@@ -105,6 +126,19 @@ const FCommand& ConvertCommand()
         "With --mips, mip 0 of every element (cube face, array element; a volume's depth halves\n"
         "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"
         "already has are replaced.\n"
+        "\n"
+        "--swizzle, --premultiply (or --unpremultiply), --flip-horizontal and --flip-vertical\n"
+        "apply, in that order, to every mip of every element written, or with --mips to mip 0\n"
+        "before the chain is made from it. A swizzle moves stored values unchanged, widening a\n"
+        "grey image to four channels first; alpha is multiplied or divided in linear light (an\n"
+        "sRGB image's colour is decoded, multiplied and encoded again).\n"
+        "\n"
+        "--mip-edge says what the filters read beyond the edges: clamp, wrap for tiling\n"
+        "textures, or mirror. --max-size N, --pow2 and --multiple-of-4 fit mip 0 of every element\n"
+        "(in that order: the longest side first, then each side to the nearest power of two or\n"
+        "multiple of 4, halfway going up, never beyond N) with --filter (Mitchell by default) in\n"
+        "linear light, after the operations above; the chain is then made anew from it, with as\n"
+        "many mips as the input had unless --mips says otherwise.\n"
         "\n"
         "Block-compressed and other stored formats are decoded first; depth and stencil, video,\n"
         "palette and most typeless formats are refused. Each output is written whole or not at\n"

@@ -1,6 +1,8 @@
 // pixmill info: the shape, format, header variant, validation result and mip table of DDS files.
 #include "Commands.h"
 
+#include "ImageContainers.h"
+
 #include "FormatNames.h"
 #include "ImageFileInfo.h"
 #include "Json.h"
@@ -237,18 +239,23 @@ EExitCode RunInfo(const FParsedArguments& Arguments)
 
 const FCommand& InfoCommand()
 {
+    // The containers listed come from the companion's table.
+    static const std::string Description =
+        std::string("Prints what a DDS file holds: its dimension, size, mip count, array size and whether it\n"
+                    "is a cube map; its DXGI format by name and code; which header variant it was written\n"
+                    "with; the library's validation result; and a table of every mip of every array element\n"
+                    "(size, row stride, bytes). Of a " +
+                    ListContainersInProse(true) +
+                    " file it prints the size,\n"
+                    "how the pixels are stored, the colour encoding the file states (and its primaries and ICC\n"
+                    "profile where it has them), the raw format and gamma space they are read into and whether\n"
+                    "that holds them without loss, and any parts of the file that are left out. A file that\n"
+                    "cannot be read is reported and the others are still shown.\n");
     static const FCommand Command = {
         "info",
         "FILE... [--json]",
         "show the shape, format, header and mips of DDS files, the header of image files",
-        "Prints what a DDS file holds: its dimension, size, mip count, array size and whether it\n"
-        "is a cube map; its DXGI format by name and code; which header variant it was written\n"
-        "with; the library's validation result; and a table of every mip of every array element\n"
-        "(size, row stride, bytes). Of a PNG, JPEG, TGA, BMP, HDR or EXR file it prints the size,\n"
-        "how the pixels are stored, the colour encoding the file states (and its primaries and ICC\n"
-        "profile where it has them), the raw format and gamma space they are read into and whether\n"
-        "that holds them without loss, and any parts of the file that are left out. A file that\n"
-        "cannot be read is reported and the others are still shown.\n",
+        Description.c_str(),
         GOptions,
         1,
         -1,

@@ -46,7 +46,7 @@ void AppendOptionLines(std::string& Text, std::span<const FOptionSpec> Options)
             Left += std::string(" ") + Option.ValueName;
         }
         Left.resize(std::max<size_t>(Left.size() + 2, 26), ' ');
-        Text += Left + Option.Help + "\n";
+        Text += Left + (Option.MakeHelp != nullptr ? Option.MakeHelp() : std::string(Option.Help)) + "\n";
     }
 }
 } // namespace

@@ -15,6 +15,9 @@ struct FOptionSpec
     const char* Name;      // "--format"
     const char* ValueName; // "RAW" for an option that takes a value; null for a switch
     const char* Help;      // one line for --help
+    // Where the line lists what the companion's tables hold (containers, raw formats): made by
+    // this instead of Help, so that the list has one home.
+    std::string (*MakeHelp)() = nullptr;
 };
 
 struct FParsedArguments

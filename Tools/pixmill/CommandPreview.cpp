@@ -215,19 +215,24 @@ EExitCode RunPreview(const FParsedArguments& Arguments)
 
 const FCommand& PreviewCommand()
 {
+    // The containers listed come from the companion's table.
+    static const std::string Description =
+        std::string("Converts one mip of one array element (or one depth slice of a volume) of a DDS file, or\n"
+                    "the image of a " +
+                    ListContainersInProse(true) +
+                    " file, to 8-bit sRGB and writes it as a PNG\n"
+                    "with alpha. 8-bit colour (UNORM, _SRGB) shows its stored bytes, as other viewers show it;\n"
+                    "--input-gamma Linear takes the 8-bit colour of a file that does not record its gamma (a\n"
+                    "legacy DDS header) as linear and encodes it as sRGB, which brightens it. HDR values are\n"
+                    "clamped to the displayable range, other linear data is encoded as sRGB, and single-channel\n"
+                    "formats show as grey (G8, G16) or red (R16F, R32F). With --cross the six faces of a cube\n"
+                    "map are laid out as a horizontal cross: +Y above, then -X, +Z, +X, -Z, then -Y below;\n"
+                    "empty cells are transparent.\n");
     static const FCommand Command = {
         "preview",
         "FILE OUT.png [--mip N] [--slice N] [--cross] [--opaque]",
         "write one mip as an 8-bit sRGB PNG",
-        "Converts one mip of one array element (or one depth slice of a volume) of a DDS file, or\n"
-        "the image of a PNG, JPEG, TGA, BMP, HDR or EXR file, to 8-bit sRGB and writes it as a PNG\n"
-        "with alpha. 8-bit colour (UNORM, _SRGB) shows its stored bytes, as other viewers show it;\n"
-        "--input-gamma Linear takes the 8-bit colour of a file that does not record its gamma (a\n"
-        "legacy DDS header) as linear and encodes it as sRGB, which brightens it. HDR values are\n"
-        "clamped to the displayable range, other linear data is encoded as sRGB, and single-channel\n"
-        "formats show as grey (G8, G16) or red (R16F, R32F). With --cross the six faces of a cube\n"
-        "map are laid out as a horizontal cross: +Y above, then -X, +Z, +X, -Z, then -Y below;\n"
-        "empty cells are transparent.\n",
+        Description.c_str(),
         GOptions,
         2,
         2,

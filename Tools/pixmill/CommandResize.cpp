@@ -19,7 +19,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--size", "WxH", "size of the output in pixels, e.g. 128x64 (required)"},
     {"--format", "RAW", "raw format of the output (default: the source's)"},
     {"--gamma", "G", GammaHelpForDDS},
-    {"--to", "CONTAINER", "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)"},
+    {"--to", "CONTAINER", nullptr, ToOptionHelp},
     {"--all", nullptr, "one-image containers: write every element, each to its own file"},
     {"--quality", "Q", "JPEG quality from 1 to 100 (default 90)"},
     {"--compression", "C", "EXR compression: none, rle, zips, zip (default) or piz"},
@@ -180,7 +180,7 @@ EExitCode RunResize(const FParsedArguments& Arguments)
         return EExitCode::InputProblem;
     }
     FResizeFilter Filter;
-    if (!ParseResizeFilter(Arguments, Filter))
+    if (!ParseResizeFilter("resize", Arguments, Filter))
     {
         return EExitCode::InputProblem;
     }

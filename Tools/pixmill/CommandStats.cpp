@@ -1,6 +1,8 @@
 // pixmill stats: linear minimum, maximum and average per channel of mip 0, and alpha presence.
 #include "Commands.h"
 
+#include "ImageContainers.h"
+
 #include "FormatNames.h"
 #include "MemoryEstimate.h"
 #include "TextureInput.h"
@@ -37,14 +39,13 @@ float Channel(const FLinearColor& Color, int Index)
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
-// Input, the copy of mip 0 that needs fixing, and the minimum and maximum's linear float image.
+// Input and the copy of mip 0 that needs fixing. The minimum and maximum convert to linear floats
+// a band at a time (a few hundred kilobytes a job), the average a row at a time: too little to
+// count beside the image.
 bool EstimateStats(const FTexture& In, FStatus& Status)
 {
-    FTextureWork Work;
-    Work.Format = ERawImageFormat::RGBA32F;
-    Work.bWhole = true;
     FMemoryEstimate Estimate;
-    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, Work)), Status);
+    return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, FTextureWork{})), Status);
 }
 
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
@@ -173,14 +174,19 @@ EExitCode RunStats(const FParsedArguments& Arguments)
 
 const FCommand& StatsCommand()
 {
+    // The containers listed come from the companion's table.
+    static const std::string Description =
+        std::string("For mip 0 of every array element (all depth slices of a volume) of a DDS file, or the\n"
+                    "image of a " +
+                    ListContainersInProse(true) +
+                    " file, prints the linear minimum, maximum and\n"
+                    "average of the R, G, B and A channels, and whether any pixel is not fully opaque. Values\n"
+                    "are linear: sRGB data is decoded first.\n");
     static const FCommand Command = {
         "stats",
         "FILE... [--json]",
         "show per-channel linear minimum, maximum and average, and alpha presence",
-        "For mip 0 of every array element (all depth slices of a volume) of a DDS file, or the\n"
-        "image of a PNG, JPEG, TGA, BMP, HDR or EXR file, prints the linear minimum, maximum and\n"
-        "average of the R, G, B and A channels, and whether any pixel is not fully opaque. Values\n"
-        "are linear: sRGB data is decoded first.\n",
+        Description.c_str(),
         GOptions,
         1,
         -1,

@@ -4,9 +4,12 @@
 #include "ImageContainers.h"
 #include "MemoryEstimate.h"
 
+#include "ImageOperations.h"
+
 namespace Pixmill::Tool
 {
-bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FTexture& In, FStatus& Status)
+bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, const FTexture& In, FStatus& Status,
+                     bool bOperated)
 {
     const FOutputChoice Choice = ResolveOutputChoice(Request, In.Source);
     EContainer Container = EContainer::DDS;
@@ -27,6 +30,13 @@ bool EstimateConvert(const FInputOutput& Pair, const FOutputRequest& Request, co
         const Orv::DDS::FDDSMip& Largest = In.Mips.front();
         Estimate.Add(
             MultiplySaturating(ImageBytes(Largest.Width, Largest.Height, Largest.Depth, ERawImageFormat::RGBA16), 3));
+    }
+    if (bOperated && In.Source.Format != ERawImageFormat::Invalid)
+    {
+        // The copy the operations work on; a swizzle widens a single channel to four.
+        const Orv::DDS::FDDSMip& Largest = In.Mips.front();
+        Estimate.Add(
+            ImageBytes(Largest.Width, Largest.Height, Largest.Depth, Companion::GetSwizzledFormat(In.Source.Format)));
     }
     return CheckMemoryEstimate(Estimate, Status);
 }

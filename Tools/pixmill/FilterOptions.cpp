@@ -5,18 +5,15 @@
 
 namespace Pixmill::Tool
 {
-namespace
-{
-bool ParseEdges(const std::string& Text, Companion::FResampleOptions& Options)
+bool ParseEdgeModes(const std::string& Text, Companion::FResampleOptions& Options)
 {
     const size_t Comma = Text.find(',');
     const std::string Across = Text.substr(0, Comma);
     const std::string Down = Comma == std::string::npos ? Across : Text.substr(Comma + 1);
     return Companion::ParseResampleEdge(Across, Options.EdgeX) && Companion::ParseResampleEdge(Down, Options.EdgeY);
 }
-} // namespace
 
-bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilter)
+bool ParseResizeFilter(const char* Command, const FParsedArguments& Arguments, FResizeFilter& OutFilter)
 {
     const std::string Name = Arguments.Get("--filter", "mitchell");
     OutFilter.Options.bClampToSourceRange = !Arguments.Has("--no-clamp");
@@ -25,12 +22,12 @@ bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilt
         OutFilter.bLibraryBilinear = true;
         if (Arguments.Has("--no-clamp"))
         {
-            ReportNote("resize", "--no-clamp does not apply to the bilinear filter, which never leaves the source's "
-                                 "range");
+            ReportNote(Command, "--no-clamp does not apply to the bilinear filter, which never leaves the source's "
+                                "range");
         }
         if (Arguments.Has("--edge"))
         {
-            ReportProblem("resize",
+            ReportProblem(Command,
                           "--edge does not apply to the bilinear filter, which repeats the last column and row");
             return false;
         }
@@ -38,13 +35,13 @@ bool ParseResizeFilter(const FParsedArguments& Arguments, FResizeFilter& OutFilt
     }
     if (!Companion::ParseResampleFilter(Name, OutFilter.Options.Filter))
     {
-        ReportProblem("resize", "unknown filter '" + Name + "'; use bilinear, " + Companion::ListResampleFilterNames());
+        ReportProblem(Command, "unknown filter '" + Name + "'; use bilinear, " + Companion::ListResampleFilterNames());
         return false;
     }
-    if (Arguments.Has("--edge") && !ParseEdges(Arguments.Get("--edge"), OutFilter.Options))
+    if (Arguments.Has("--edge") && !ParseEdgeModes(Arguments.Get("--edge"), OutFilter.Options))
     {
-        ReportProblem("resize", "unknown edge mode '" + Arguments.Get("--edge") +
-                                    "'; use clamp, wrap or mirror, or two of them as ACROSS,DOWN");
+        ReportProblem(Command, "unknown edge mode '" + Arguments.Get("--edge") +
+                                   "'; use clamp, wrap or mirror, or two of them as ACROSS,DOWN");
         return false;
     }
     return true;

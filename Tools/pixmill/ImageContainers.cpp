@@ -1,40 +1,16 @@
-// Container names for messages and outputs, and the reader chosen for an input.
+// Container names and lists for messages and help, from the companion's table.
 #include "ImageContainers.h"
 
 namespace Pixmill::Tool
 {
-namespace
-{
-constexpr struct
-{
-    EContainer Container;
-    const char* Extension;
-} GExtensions[] = {
-    {EContainer::DDS, ".dds"}, {EContainer::PNG, ".png"}, {EContainer::JPEG, ".jpg"}, {EContainer::TGA, ".tga"},
-    {EContainer::BMP, ".bmp"}, {EContainer::HDR, ".hdr"}, {EContainer::EXR, ".exr"},
-};
-} // namespace
-
 std::string ListContainerNames()
 {
-    std::string Text;
-    for (const auto& Row : GExtensions)
-    {
-        Text += (Text.empty() ? "" : ", ") + std::string(Row.Extension + 1);
-    }
-    return Text;
+    return Pixmill::Companion::ListContainers(Pixmill::Companion::EContainerList::Extensions);
 }
 
-const char* ContainerExtension(EContainer Container)
+std::string ListWritableContainerNames()
 {
-    for (const auto& Row : GExtensions)
-    {
-        if (Row.Container == Container)
-        {
-            return Row.Extension;
-        }
-    }
-    return "";
+    return Pixmill::Companion::ListContainers(Pixmill::Companion::EContainerList::WritableWords);
 }
 
 bool ParseContainerName(std::string_view Text, EContainer& OutContainer)
@@ -48,14 +24,9 @@ bool ContainerFromExtension(const std::string& Path, EContainer& OutContainer)
     OutContainer = Pixmill::Companion::ContainerFromExtension(Path);
     return OutContainer != EContainer::Unknown;
 }
-
-EContainer IdentifyContainer(const uint8_t* Data, size_t Size, const std::string& Path)
+std::string ListContainersInProse(bool bOneImageOnly)
 {
-    EContainer Container = Pixmill::Companion::DetectContainer(std::span<const uint8>(Data, Size), Path);
-    if (Container == EContainer::Unknown && !ContainerFromExtension(Path, Container))
-    {
-        Container = EContainer::DDS;
-    }
-    return Container;
+    using Pixmill::Companion::EContainerList;
+    return Pixmill::Companion::ListContainers(bOneImageOnly ? EContainerList::OneImageNames : EContainerList::Names);
 }
 } // namespace Pixmill::Tool

@@ -9,6 +9,11 @@
 
 namespace Pixmill::Tool
 {
+std::string ToOptionHelp()
+{
+    return "container of the output: " + ListWritableContainerNames() + " (default: OUT's extension)";
+}
+
 bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string& Path, EContainer& OutContainer)
 {
     if (Arguments.Has("--to"))
@@ -101,8 +106,12 @@ bool FTextureWriter::Begin(const std::string& Path, EContainer InContainer, cons
 {
     Container = InContainer;
     Sinks = std::make_unique<Companion::FFileTextureSinks>(Path);
+    // Hints name the tool's options.
+    FTextureOutputOptions Named = Options;
+    Named.Names.All = "--all";
+    Named.Names.HeaderAuto = "--header auto";
     FStatus Status;
-    Writer.Begin(Container, Shape, Source, Options, *Sinks, Status);
+    Writer.Begin(Container, Shape, Source, Named, *Sinks, Status);
     return Report(Status);
 }
 

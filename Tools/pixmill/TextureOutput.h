@@ -22,6 +22,9 @@ bool ChooseOutputContainer(const FParsedArguments& Arguments, const std::string&
 bool ChooseOutputFile(const FParsedArguments& Arguments, const FInputOutput& Pair, EContainer InputContainer,
                       EContainer& OutContainer, std::string& OutPath);
 
+// --to's help line: "container of the output: dds, png, jpeg, tga, hdr, exr (default: OUT's extension)".
+std::string ToOptionHelp();
+
 // The request, --all and the image-file options, with the tool's option names in messages.
 using FTextureOutputOptions = Pixmill::Companion::FTextureWriteOptions;
 

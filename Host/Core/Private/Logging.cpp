@@ -2,6 +2,7 @@
 #include "Logging.h"
 
 #include "HostTestingHooks.h"
+#include "LogCapture.h"
 #include "LogFormat.h"
 #include "StringConversion.h"
 
@@ -37,6 +38,8 @@ FLogSinkSlot& GetSinkSlot()
     static FLogSinkSlot* Slot = new FLogSinkSlot; // outlives every static that logs at exit
     return *Slot;
 }
+
+thread_local Orv::Logging::FScopedLogCapture* GThreadCapture = nullptr;
 
 const char* VerbosityName(int32 Verbosity)
 {
@@ -117,14 +120,43 @@ void Orv::Logging::Private::BasicLog(const FLogCategoryBase& Category, const FSt
     const std::string Line = CategoryName + ": " + VerbosityName(Record->Verbosity) + ": " + Message + "\n";
     FLogSinkSlot& Slot = GetSinkSlot();
     std::lock_guard Lock(Slot.Mutex);
-    if (Slot.Sink == nullptr || Record->Verbosity == static_cast<int32>(ELogVerbosity::Fatal))
+    const Orv::Logging::FScopedLogCapture* const Capture = GThreadCapture;
+    const Orv::Logging::FLogSinkFunction Sink = Capture != nullptr ? Capture->GetSink() : Slot.Sink;
+    void* const Context = Capture != nullptr ? Capture->GetContext() : Slot.Context;
+    if (Sink == nullptr || Record->Verbosity == static_cast<int32>(ELogVerbosity::Fatal))
     {
         std::fwrite(Line.data(), 1, Line.size(), stderr);
     }
-    if (Slot.Sink != nullptr)
+    if (Sink != nullptr)
     {
-        Slot.Sink(Slot.Context, CategoryName.c_str(), static_cast<ELogVerbosity>(Record->Verbosity), Message.c_str());
+        Sink(Context, CategoryName.c_str(), static_cast<ELogVerbosity>(Record->Verbosity), Message.c_str());
     }
+}
+
+Orv::Logging::FScopedLogCapture::FScopedLogCapture(FLogSinkFunction InSink, void* InContext)
+    : Sink(InSink), Context(InContext), Outer(GThreadCapture)
+{
+    GThreadCapture = this;
+}
+
+Orv::Logging::FScopedLogCapture::~FScopedLogCapture()
+{
+    GThreadCapture = Outer;
+}
+
+Orv::Logging::FScopedLogCapture* Orv::Logging::Private::GetThreadLogCapture()
+{
+    return GThreadCapture;
+}
+
+Orv::Logging::Private::FInheritedLogCapture::FInheritedLogCapture(FScopedLogCapture* Capture) : Saved(GThreadCapture)
+{
+    GThreadCapture = Capture;
+}
+
+Orv::Logging::Private::FInheritedLogCapture::~FInheritedLogCapture()
+{
+    GThreadCapture = Saved;
 }
 
 void Orv::Logging::SetLogSink(FLogSinkFunction Sink, void* Context)

@@ -108,6 +108,26 @@ void* FMemory::Realloc(void* Block, uint64 OldSize, uint64 NewSize, uint32 Align
     return NewBlock;
 }
 
+uint64 FMemory::ReleaseRetained()
+{
+    const size_t Released = Orv::Core::Private::ReleaseRetainedBlocks();
+    // Blocks below the C library's mapping threshold, and the small blocks of finished work, stay
+    // in its heaps as free pages until trimmed.
+    (void)malloc_trim(0);
+    return Released;
+}
+
+void FMemory::SetRetainedCap(uint64 Bytes)
+{
+    static_assert(sizeof(size_t) == sizeof(uint64), "a 64-bit host");
+    Orv::Core::Private::SetRetainedBlocksCap(static_cast<size_t>(Bytes));
+}
+
+uint64 FMemory::GetRetainedBytes()
+{
+    return Orv::Core::Private::GetRetainedBlocksBytes();
+}
+
 void Orv::Core::Private::OnInvalidArrayNum(uint64 NewNum)
 {
     std::fprintf(stderr, "Invalid array num: %lld (0x%llx)\n", static_cast<long long>(NewNum),

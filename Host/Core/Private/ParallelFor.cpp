@@ -2,13 +2,17 @@
 #include "ParallelFor.h"
 
 #include "HostTestingHooks.h"
+#include "LogCapture.h"
 
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 
 #include <atomic>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -28,11 +32,37 @@
 
 namespace
 {
+// The host's cap, 0 for none. The scheduler's own control enforces it; the copy here answers the
+// worker-count query, since a task arena's concurrency does not reflect the control.
+std::atomic<int32> GMaxThreads{0};
+
+struct FThreadCap
+{
+    std::mutex Mutex;
+    std::optional<tbb::global_control> Control;
+};
+
+FThreadCap& GetThreadCap()
+{
+    static FThreadCap* const Cap = new FThreadCap; // outlives every static that runs jobs at exit
+    return *Cap;
+}
+
+// Threads that may take part in one parallel-for, the caller included.
+int32 GetConcurrency()
+{
+    const int32 Concurrency = tbb::this_task_arena::max_concurrency();
+    const int32 Cap = GMaxThreads.load(std::memory_order_relaxed);
+    return Cap > 0 && Cap < Concurrency ? Cap : Concurrency;
+}
+
 #if ORV_PARALLEL_FOR_OWN_THREADS
 void RunOnOwnThreads(int32 Num, TFunctionRef<void(int32)> Body)
 {
     std::atomic<int32> NextIndex{0};
+    Orv::Logging::FScopedLogCapture* const Capture = Orv::Logging::Private::GetThreadLogCapture();
     auto Worker = [&] {
+        const Orv::Logging::Private::FInheritedLogCapture Inherited(Capture);
         // Relaxed: the counter must not order one job after another, or a race between jobs
         // would go unseen.
         for (int32 Index = NextIndex.fetch_add(1, std::memory_order_relaxed); Index < Num;
@@ -43,7 +73,7 @@ void RunOnOwnThreads(int32 Num, TFunctionRef<void(int32)> Body)
     };
     // The caller claims the first index before any helper exists, so that it always takes part.
     const int32 CallerIndex = NextIndex.fetch_add(1, std::memory_order_relaxed);
-    const int32 Concurrency = tbb::this_task_arena::max_concurrency();
+    const int32 Concurrency = GetConcurrency();
     const int32 NumHelpers = (Num < Concurrency ? Num : Concurrency) - 1;
     std::vector<std::thread> Helpers;
     for (int32 Helper = 0; Helper < NumHelpers; ++Helper)
@@ -74,8 +104,25 @@ int32 FTaskGraphInterface::GetNumWorkerThreads() const
         return Override;
     }
     // Threads the scheduler can run besides the caller.
-    const int32 Concurrency = tbb::this_task_arena::max_concurrency();
+    const int32 Concurrency = GetConcurrency();
     return Concurrency > 1 ? Concurrency - 1 : 0;
+}
+
+void FTaskGraphInterface::SetMaxThreads(int32 MaxThreads)
+{
+    FThreadCap& Cap = GetThreadCap();
+    std::lock_guard Lock(Cap.Mutex);
+    Cap.Control.reset();
+    if (MaxThreads > 0)
+    {
+        Cap.Control.emplace(tbb::global_control::max_allowed_parallelism, static_cast<size_t>(MaxThreads));
+    }
+    GMaxThreads.store(MaxThreads > 0 ? MaxThreads : 0, std::memory_order_relaxed);
+}
+
+int32 FTaskGraphInterface::GetMaxThreads() const
+{
+    return GMaxThreads.load(std::memory_order_relaxed);
 }
 
 void ParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, TFunctionRef<void(int32)> Body,
@@ -87,8 +134,7 @@ void ParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, TFunc
     }
     const bool bSingleThread =
         Num < 2 || (static_cast<int32>(Flags) & static_cast<int32>(EParallelForFlags::ForceSingleThread)) != 0 ||
-        !Orv::Testing::Private::GThreadingEnabled.load(std::memory_order_relaxed) ||
-        tbb::this_task_arena::max_concurrency() < 2;
+        !Orv::Testing::Private::GThreadingEnabled.load(std::memory_order_relaxed) || GetConcurrency() < 2;
     if (bSingleThread)
     {
         for (int32 Index = 0; Index < Num; ++Index)
@@ -112,11 +158,13 @@ void ParallelFor(const char16_t* DebugName, int32 Num, int32 MinBatchSize, TFunc
     // does inside its own (uninstrumented) library.
     std::atomic<int32> Published{0};
     std::atomic<int32> Finished{0};
+    Orv::Logging::FScopedLogCapture* const Capture = Orv::Logging::Private::GetThreadLogCapture();
     Published.store(1, std::memory_order_release);
     tbb::parallel_for(
         tbb::blocked_range<int32>(0, Num, static_cast<size_t>(Grain)),
         [&](const tbb::blocked_range<int32>& Range) {
             (void)Published.load(std::memory_order_acquire);
+            const Orv::Logging::Private::FInheritedLogCapture Inherited(Capture);
             for (int32 Index = Range.begin(); Index != Range.end(); ++Index)
             {
                 Body(Index);

@@ -24,9 +24,9 @@ namespace Orv::Core::Private
 namespace
 {
 constexpr size_t MaxRetainedBlocks = 16;
-// Bytes kept idle at most: a host that has just resized an 8192 x 8192 float image keeps its
-// temporaries; one that has finished its work holds no more than this.
-constexpr size_t MaxRetainedBytes = size_t{2} << 30;
+// Bytes kept idle at most unless a host sets another cap: a host that has just resized an 8192 x
+// 8192 float image keeps its temporaries; one that has finished its work holds no more than this.
+constexpr size_t DefaultMaxRetainedBytes = size_t{2} << 30;
 
 // Under AddressSanitizer a retained block stays unaddressable until it is handed out again, so a
 // use after free is still reported.
@@ -89,21 +89,47 @@ public:
             std::free(Block);
             return;
         }
-        size_t NumToRelease = 0;
-        size_t BytesAfter = RetainedBytes + UsableSize;
-        while (NumToRelease < NumBlocks &&
-               (BytesAfter > MaxRetainedBytes || NumBlocks - NumToRelease == MaxRetainedBlocks))
-        {
-            BytesAfter -= Blocks[NumToRelease].UsableSize;
-            ++NumToRelease;
-        }
-        ReleaseOldest(NumToRelease);
+        ReleaseOldestBeyond(MaxRetainedBytes - UsableSize, MaxRetainedBlocks - 1);
         MarkRetained(Block, UsableSize);
         Blocks[NumBlocks++] = {Block, UsableSize};
         RetainedBytes += UsableSize;
     }
 
+    size_t ReleaseAll()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        const size_t Released = RetainedBytes;
+        ReleaseOldest(NumBlocks);
+        return Released;
+    }
+
+    void SetCap(size_t Bytes)
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        MaxRetainedBytes = Bytes;
+        ReleaseOldestBeyond(Bytes, MaxRetainedBlocks);
+    }
+
+    size_t GetBytes()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        return RetainedBytes;
+    }
+
 private:
+    // Releases the oldest blocks until at most MostBytes and MostBlocks remain.
+    void ReleaseOldestBeyond(size_t MostBytes, size_t MostBlocks)
+    {
+        size_t NumToRelease = 0;
+        size_t BytesAfter = RetainedBytes;
+        while (NumToRelease < NumBlocks && (BytesAfter > MostBytes || NumBlocks - NumToRelease > MostBlocks))
+        {
+            BytesAfter -= Blocks[NumToRelease].UsableSize;
+            ++NumToRelease;
+        }
+        ReleaseOldest(NumToRelease);
+    }
+
     // Blocks are kept oldest first.
     void ReleaseOldest(size_t Count)
     {
@@ -133,6 +159,7 @@ private:
     FRetainedBlock Blocks[MaxRetainedBlocks] = {};
     size_t NumBlocks = 0;
     size_t RetainedBytes = 0;
+    size_t MaxRetainedBytes = DefaultMaxRetainedBytes;
 };
 
 // Never destroyed: frees may arrive from other objects' destructors during exit. What is retained
@@ -153,5 +180,20 @@ void* TakeRetainedBlock(size_t Size, size_t Alignment)
 void RetainOrFree(void* Block, size_t UsableSize)
 {
     GetRetainedBlocks().Retain(Block, UsableSize);
+}
+
+size_t ReleaseRetainedBlocks()
+{
+    return GetRetainedBlocks().ReleaseAll();
+}
+
+void SetRetainedBlocksCap(size_t Bytes)
+{
+    GetRetainedBlocks().SetCap(Bytes);
+}
+
+size_t GetRetainedBlocksBytes()
+{
+    return GetRetainedBlocks().GetBytes();
 }
 } // namespace Orv::Core::Private

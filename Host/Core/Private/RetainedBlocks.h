@@ -22,4 +22,10 @@ void* TakeRetainedBlock(size_t Size, size_t Alignment);
 // Keeps a C-library block of UsableSize bytes for later requests, or releases it with free when it
 // would take the retained bytes past the cap (the oldest retained blocks are released first).
 void RetainOrFree(void* Block, size_t UsableSize);
+
+// Releases every retained block with free; returns the bytes they held.
+size_t ReleaseRetainedBlocks();
+// The most bytes retained blocks may hold from now on; the oldest beyond it are released at once.
+void SetRetainedBlocksCap(size_t Bytes);
+size_t GetRetainedBlocksBytes();
 } // namespace Orv::Core::Private

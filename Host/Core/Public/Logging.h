@@ -75,6 +75,28 @@ using FLogSinkFunction = void (*)(void* Context, const char* CategoryName, ELogV
 // "Category: Verbosity: message" to standard error; null restores the default. Fatal lines reach
 // standard error whatever sink is installed, so that no sink can hide why a process ended.
 ORV_CORE_API void SetLogSink(FLogSinkFunction Sink, void* Context);
+
+// While it lives, takes the lines logged on the thread that made it, and in the jobs of the
+// parallel-fors that thread starts, in place of the process's sink: a host running several calls
+// at once on different threads gets each call's lines apart. The innermost capture of a thread
+// takes its lines. Calls to Sink are serialised with those of every other sink; Fatal lines reach
+// standard error as well. Made and destroyed on one thread, innermost first.
+class FScopedLogCapture
+{
+public:
+    ORV_CORE_API FScopedLogCapture(FLogSinkFunction InSink, void* InContext);
+    ORV_CORE_API ~FScopedLogCapture();
+    FScopedLogCapture(const FScopedLogCapture&) = delete;
+    FScopedLogCapture& operator=(const FScopedLogCapture&) = delete;
+
+    FLogSinkFunction GetSink() const { return Sink; }
+    void* GetContext() const { return Context; }
+
+private:
+    FLogSinkFunction Sink;
+    void* Context;
+    FScopedLogCapture* Outer;
+};
 } // namespace Orv::Logging
 
 namespace Orv::Logging::Private

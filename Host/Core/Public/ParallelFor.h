@@ -19,6 +19,15 @@ public:
     // Threads that can run jobs besides the calling thread; may be 0.
     ORV_CORE_API int32 GetNumWorkerThreads() const;
 
+    // Caps the threads that run the parallel-fors of this process at MaxThreads, the calling
+    // thread included (1: every job on the calling thread); 0 lifts the cap. A host running
+    // several processes on one machine (one per worker of a batch) gives each its share. The
+    // cap holds for the scheduler of the whole process, so other code in it that uses the same
+    // scheduler shares it. Safe from any thread; a parallel-for already running keeps its threads.
+    ORV_CORE_API void SetMaxThreads(int32 MaxThreads);
+    // The cap in force; 0 when there is none.
+    ORV_CORE_API int32 GetMaxThreads() const;
+
 private:
     FTaskGraphInterface() = default;
 };

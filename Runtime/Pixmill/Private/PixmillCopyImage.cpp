@@ -186,14 +186,23 @@ EGammaSpace Pixmill::Private::ApplyPow22DestinationRule(EGammaSpace SourceGammaS
     return DestGammaSpace;
 }
 
+bool Pixmill::Private::RepairCopySourceGamma(FImageView& InOutSource)
+{
+    if (InOutSource.GammaSpace == EGammaSpace::Linear || CarriesGamma(InOutSource.Format))
+    {
+        return false;
+    }
+    PIXMILL_LOG(LogPixmill, Warning, "CopyImage: SrcImage has invalid gamma settings %s %s",
+                ERawImageFormat::GetName(InOutSource.Format), GammaSpaceName(InOutSource.GammaSpace));
+    InOutSource.GammaSpace = EGammaSpace::Linear;
+    return true;
+}
+
 void FPixmill::CopyImage(const FImageView& SrcImage, const FImageView& DestImage)
 {
-    if (SrcImage.GammaSpace != EGammaSpace::Linear && !CarriesGamma(SrcImage.Format))
+    FImageView RepairedSrc = SrcImage;
+    if (Pixmill::Private::RepairCopySourceGamma(RepairedSrc))
     {
-        PIXMILL_LOG(LogPixmill, Warning, "CopyImage: SrcImage has invalid gamma settings %s %s",
-                    ERawImageFormat::GetName(SrcImage.Format), GammaSpaceName(SrcImage.GammaSpace));
-        FImageView RepairedSrc = SrcImage;
-        RepairedSrc.GammaSpace = EGammaSpace::Linear;
         CopyImage(RepairedSrc, DestImage);
         return;
     }

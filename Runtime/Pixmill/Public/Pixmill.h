@@ -340,9 +340,10 @@ PIXMILL_API void SetAlphaOpaque(const FImageView& InImage);
 // "InOutImage.Format == ERawImageFormat::RGBA16F" and nothing is written. Calling thread only.
 PIXMILL_API void SanitizeFloat16AndSetAlphaOpaqueForBC6H(const FImageView& InOutImage);
 
-// The per-channel minimum and maximum of the image converted to linear RGBA32F (a temporary of
-// the image's size); a NaN channel replaces the running value and is replaced by the next pixel.
-// (0, 0, 0, 0) for both when the image has no pixel.
+// The per-channel minimum and maximum of the image converted to linear RGBA32F, scanning the
+// pixels in order: a NaN channel replaces the running value and is replaced by the next pixel.
+// (0, 0, 0, 0) for both when the image has no pixel. Parallel jobs over bands of rows, each
+// converted into a working band of the job's own, so the result is the same for any job split.
 PIXMILL_API void ComputeChannelLinearMinMax(const FImageView& InImage, FLinearColor& OutMin, FLinearColor& OutMax);
 // The mean linear colour: each row summed in single precision (formats other than RGBA32F
 // through a working row of linear RGBA32F a job), the row sums sorted and added in single

@@ -68,6 +68,19 @@ PIXMILL_COMPANION_API const char* ContainerName(EImageContainer Container);
 // A name or an extension in any letter case, with or without the dot ("png", ".JPG", "jpeg",
 // "tga", "hdr", "pic", "exr", "dds", "bmp"), as `--to` takes it; Unknown for anything else.
 PIXMILL_COMPANION_API EImageContainer ParseContainer(std::string_view Text);
+// The extension a file of the container gets (".dds", ".png", ".jpg", ...); "" for Unknown.
+PIXMILL_COMPANION_API std::string ContainerExtension(EImageContainer Container);
+// True for the containers WriteImage writes (all but BMP and Unknown).
+PIXMILL_COMPANION_API bool IsWritableContainer(EImageContainer Container);
+// The lists of containers a program's messages and help show, in enumeration order.
+enum class EContainerList : uint8
+{
+    Extensions,    // "dds, png, jpg, tga, bmp, hdr, exr"
+    WritableWords, // "dds, png, jpeg, tga, hdr, exr": the names of the writable ones in lower case
+    Names,         // "DDS, PNG, JPEG, TGA, BMP, HDR or EXR"
+    OneImageNames, // "PNG, JPEG, TGA, BMP, HDR or EXR": all but DDS
+};
+PIXMILL_COMPANION_API std::string ListContainers(EContainerList List);
 // The container named by the extension of Path (".png" -> PNG); Unknown without a known one.
 PIXMILL_COMPANION_API EImageContainer ContainerFromExtension(std::string_view Path);
 // The container whose signature starts Bytes; TGA has none, so a file that matches no signature

@@ -42,6 +42,10 @@ struct FMipChainOptions
     float AlphaCoverageReference = 0.5f;
     // After filtering, RGB is renormalised to a unit vector in this encoding.
     ENormalMapEncoding NormalMap = ENormalMapEncoding::None;
+    // A box chain from the level above halves 2 x 2 blocks while the sides are even (BGRA8 sRGB or
+    // RGBA32F out): the bytes the separable passes give, made faster. False sends every level
+    // through the passes, as a check of the one against the other.
+    bool bHalveBoxLevels = true;
 };
 
 // Levels 1 to N of a full chain have sizes max(1, floor(Size / 2^k)) on every axis.

@@ -202,11 +202,12 @@ PIXMILL_COMPANION_API bool ContainerHolds(EImageContainer Container, ERawImageFo
 // "G8 Linear, G8 sRGB, BGRA8 Linear, ...": what Container holds, for a message.
 PIXMILL_COMPANION_API std::string ListStoredFormats(EImageContainer Container);
 
-// How notes and messages name the caller's own choices; an empty name leaves its hint out.
+// How notes and messages name the caller's own choices ("--all", "--header auto" for a command
+// line); an empty name (the default) leaves its hint out.
 struct FTextureChoiceNames
 {
-    std::string All = "--all";                // writing every image of a one-image container
-    std::string HeaderAuto = "--header auto"; // the header variant that writes the extension header
+    std::string All;        // writing every image of a one-image container
+    std::string HeaderAuto; // the header variant that writes the extension header
 };
 
 struct FTextureWriteOptions

@@ -20,6 +20,8 @@
 #   table8.u8                       for Linear, sRGB, Pow22 (in that order) and then premultiply,
 #                                   unpremultiply: 16 rows (one per alpha) of 256 results (one per
 #                                   code); 6 x 16 x 256 bytes
+#   reconstruct-z.u8                blue of an unsigned 8-bit normal rebuilt from red and green:
+#                                   256 rows (green) of 256 results (red)
 # And for the 16-bit and half formats, 512 seeded random pixels each:
 #   pixels.rgba16, premult.rgba16, unpremult.rgba16
 #   pixels.rgba16f, premult.rgba16f, unpremult.rgba16f
@@ -131,6 +133,15 @@ def ByteTables():
     Save("table8.u8", numpy.stack(Tables).astype(numpy.uint8))
 
 
+def ReconstructZTable():
+    Codes = numpy.arange(256, dtype=numpy.float64)
+    R, G = numpy.meshgrid(Codes, Codes)
+    X = 2.0 * (R / 255.0) - 1.0
+    Y = 2.0 * (G / 255.0) - 1.0
+    Z = numpy.sqrt(numpy.maximum(0.0, 1.0 - X * X - Y * Y))
+    Save("reconstruct-z.u8", numpy.floor(numpy.clip(Z * 0.5 + 0.5, 0.0, 1.0) * 255.0 + 0.5).astype(numpy.uint8))
+
+
 def WidePixels():
     Count = 512
     Values = Random.integers(0, 65536, (Count, 4), dtype=numpy.int64)
@@ -158,4 +169,5 @@ if __name__ == "__main__":
     with numpy.errstate(over="ignore"):
         PeerFixtures()
         ByteTables()
+        ReconstructZTable()
         WidePixels()

@@ -13,19 +13,30 @@
 
 namespace Pixmill::Private::Kernels
 {
+// The running values after a run's last pixel, and the channels where one of its pixels was NaN
+// (bit 0 R, 1 G, 2 B, 3 A).
+struct FChannelMinMaxRun
+{
+    FLinearColor Min;
+    FLinearColor Max;
+    uint32 NaNChannels;
+};
+
 // Pixels: NumPixels >= 1 linear RGBA32F pixels. Both running values start at pixel 0.
-using FChannelMinMaxScan = void (*)(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin,
-                                    FLinearColor& OutMax);
+using FChannelMinMaxScan = FChannelMinMaxRun (*)(const FLinearColor* Pixels, int64 NumPixels);
 
 namespace Scalar
 {
-void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin, FLinearColor& OutMax);
+FChannelMinMaxRun ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels);
 }
 
 namespace Avx2
 {
-void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin, FLinearColor& OutMax);
+FChannelMinMaxRun ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels);
 }
+
+// Running becomes the scan of its pixels followed by those of Later, by the rule above.
+void JoinChannelMinMax(FChannelMinMaxRun& Running, const FChannelMinMaxRun& Later);
 
 // The widest form at or below Form.
 FChannelMinMaxScan GetChannelMinMaxScan(Orv::Core::ESimdForm Form);

@@ -5,14 +5,8 @@
 // vmaxps(a, b) "a > b ? a : b": with the running value as a and the pixel as b, one instruction is
 // one step of the reference. One running value per image would make every step wait for the last,
 // so the image is cut into contiguous parts, each scanned from its first pixel by its own running
-// values, and the parts' results are joined in order:
-//  - a part without NaN in a channel continues the running value before it exactly as
-//    op(before, part's result): among ordered values each step keeps the later of equal values
-//    and the smaller (larger), which does not depend on how the steps are grouped, and a NaN
-//    before the part is replaced by the part's first pixel, where the part's own scan starts;
-//  - a part with a NaN in a channel ends, in that channel, with what its own scan gives: from its
-//    last NaN on, the reference sees the same values whatever came before.
-// So each part also records, per channel, whether it held a NaN.
+// values and recording per channel whether it held a NaN, and the parts' results are joined in
+// order by the rule of ChannelMinMax.h, four lanes at a time.
 //
 // Internal linkage and intrinsics only: no inline helper of a shared header is compiled here.
 #include "Kernels/ChannelMinMax.h"
@@ -81,12 +75,11 @@ FPartResult HighPart(const FRunning& Running)
 }
 } // namespace
 
-void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor& OutMin, FLinearColor& OutMax)
+FChannelMinMaxRun ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels)
 {
     if (NumPixels < NumParts * MinPixelsPerPart)
     {
-        Scalar::ScanChannelMinMax(Pixels, NumPixels, OutMin, OutMax);
-        return;
+        return Scalar::ScanChannelMinMax(Pixels, NumPixels);
     }
     const int64 PixelsPerPart = NumPixels / NumParts;
     const FLinearColor* const P0 = Pixels;
@@ -115,13 +108,18 @@ void ScanChannelMinMax(const FLinearColor* Pixels, int64 NumPixels, FLinearColor
 
     __m128 Min = Results[0].Min;
     __m128 Max = Results[0].Max;
+    __m128 HasNaN = Results[0].HasNaN;
     for (int64 Part = 1; Part < NumParts; ++Part)
     {
         const FPartResult& Result = Part == NumParts - 1 ? Last : Results[Part];
         Min = _mm_blendv_ps(_mm_min_ps(Min, Result.Min), Result.Min, Result.HasNaN);
         Max = _mm_blendv_ps(_mm_max_ps(Max, Result.Max), Result.Max, Result.HasNaN);
+        HasNaN = _mm_or_ps(HasNaN, Result.HasNaN);
     }
-    _mm_storeu_ps(reinterpret_cast<float*>(&OutMin), Min);
-    _mm_storeu_ps(reinterpret_cast<float*>(&OutMax), Max);
+    FChannelMinMaxRun Run;
+    _mm_storeu_ps(reinterpret_cast<float*>(&Run.Min), Min);
+    _mm_storeu_ps(reinterpret_cast<float*>(&Run.Max), Max);
+    Run.NaNChannels = static_cast<uint32>(_mm_movemask_ps(HasNaN));
+    return Run;
 }
 } // namespace Pixmill::Private::Kernels::Avx2

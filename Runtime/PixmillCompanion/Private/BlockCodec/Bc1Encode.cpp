@@ -2,6 +2,7 @@
 // squares over the chosen indices and by searches around the quantised endpoints, every candidate judged
 // by the decoder's own palette.
 #include "BlockDecode.h"
+#include "BlockEncodeKernels.h"
 #include "ValueBlockEncode.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace Pixmill::Companion
 {
 namespace
 {
-using Private::BlockEncode::EncodeUnsignedValues;
+using namespace Private::BlockEncode;
 
 // The best endpoint pair for one 8-bit value of one channel width and palette entry.
 struct FSingleFit
@@ -104,15 +105,16 @@ const FColorTables& GetColorTables()
     return Tables;
 }
 
-// A colour block as the searches see it: channel values, each texel's weight (0 for texels masked out or
-// made transparent), the channel weights, and which texels must decode transparent.
+// A colour block as the searches see it: channel values and each texel's weight (0 for texels masked out
+// or made transparent), the channel weights, and which texels must decode transparent.
 struct FColorBlock
 {
-    float R[16], G[16], B[16], W[16];
-    float WeightR = 1.0f, WeightG = 1.0f, WeightB = 1.0f;
+    FColorTexels Texels;
+    FColorWeights Weights{1.0f, 1.0f, 1.0f};
     uint32 TransparentMask = 0;
     uint32 KeptMask = 0;
     bool bAllowThree = true; // BC1: the three-colour mode may be used
+    const FBlockEncodeKernels* Kernels = nullptr;
 };
 
 // An endpoint in 5:6:5 codes.
@@ -133,65 +135,31 @@ struct FColorFit
     uint8 Indices[16] = {};
 };
 
-// Sums 16 values in the order of a vector reduction: lanes i and i + 8, then i + 4, i + 2, i + 1.
-float SumSixteen(const float* Values)
-{
-    float Eight[8], Four[4];
-    for (int32 Index = 0; Index < 8; ++Index)
-    {
-        Eight[Index] = Values[Index] + Values[Index + 8];
-    }
-    for (int32 Index = 0; Index < 4; ++Index)
-    {
-        Four[Index] = Eight[Index] + Eight[Index + 4];
-    }
-    return (Four[0] + Four[2]) + (Four[1] + Four[3]);
-}
-
 // The palette of a pair (four-colour mode, or three-colour with entry 3 left out) as channel values.
-void MakePalette(const FEndpoint& E0, const FEndpoint& E1, bool bThree, float (*OutPalette)[4])
+void MakePalette(const FEndpoint& E0, const FEndpoint& E1, bool bThree, FColorPalette& OutPalette)
 {
     const FColorTables& T = GetColorTables();
     const int32 C0[3] = {E0.R, E0.G, E0.B};
     const int32 C1[3] = {E1.R, E1.G, E1.B};
+    float* Channels[3] = {OutPalette.R, OutPalette.G, OutPalette.B};
     for (int32 Channel = 0; Channel < 3; ++Channel)
     {
         const int32 Wide = Channel == 1;
-        OutPalette[Channel][0] = T.Expand[Wide][C0[Channel]];
-        OutPalette[Channel][1] = T.Expand[Wide][C1[Channel]];
-        OutPalette[Channel][2] =
-            bThree ? T.Half[Wide][C0[Channel]][C1[Channel]] : T.Third[Wide][C0[Channel]][C1[Channel]];
-        OutPalette[Channel][3] = bThree ? 0.0f : T.Third[Wide][C1[Channel]][C0[Channel]];
+        float* Out = Channels[Channel];
+        Out[0] = T.Expand[Wide][C0[Channel]];
+        Out[1] = T.Expand[Wide][C1[Channel]];
+        Out[2] = bThree ? T.Half[Wide][C0[Channel]][C1[Channel]] : T.Third[Wide][C0[Channel]][C1[Channel]];
+        Out[3] = bThree ? 0.0f : T.Third[Wide][C1[Channel]][C0[Channel]];
     }
+    OutPalette.NumEntries = bThree ? 3 : 4;
 }
 
 // Nearest entries (the first of equals) and the weighted error of the kept texels.
 void Evaluate(const FColorBlock& Block, FColorFit& Fit)
 {
-    float Palette[3][4];
+    FColorPalette Palette;
     MakePalette(Fit.E0, Fit.E1, Fit.bThree, Palette);
-    const int32 NumEntries = Fit.bThree ? 3 : 4;
-    float Errors[16];
-    for (int32 Texel = 0; Texel < 16; ++Texel)
-    {
-        float Nearest = INFINITY;
-        int32 NearestEntry = 0;
-        for (int32 Entry = 0; Entry < NumEntries; ++Entry)
-        {
-            const float DR = Block.R[Texel] - Palette[0][Entry];
-            const float DG = Block.G[Texel] - Palette[1][Entry];
-            const float DB = Block.B[Texel] - Palette[2][Entry];
-            const float Error = (DR * DR * Block.WeightR + DG * DG * Block.WeightG) + DB * DB * Block.WeightB;
-            if (Error < Nearest)
-            {
-                Nearest = Error;
-                NearestEntry = Entry;
-            }
-        }
-        Errors[Texel] = Nearest * Block.W[Texel];
-        Fit.Indices[Texel] = static_cast<uint8>(NearestEntry);
-    }
-    Fit.Error = SumSixteen(Errors);
+    Fit.Error = Block.Kernels->ColorPaletteError(Block.Texels, Block.Weights, Palette, Fit.Indices);
 }
 
 int32 Quantise(float Value, int32 MaxCode)
@@ -222,10 +190,10 @@ void PrincipalEndpoints(const FColorBlock& Block, float* OutHigh, float* OutLow)
     float Sum = 0.0f, Mean[3] = {0.0f, 0.0f, 0.0f};
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        Sum += Block.W[Texel];
-        Mean[0] += Block.W[Texel] * Block.R[Texel];
-        Mean[1] += Block.W[Texel] * Block.G[Texel];
-        Mean[2] += Block.W[Texel] * Block.B[Texel];
+        Sum += Block.Texels.W[Texel];
+        Mean[0] += Block.Texels.W[Texel] * Block.Texels.R[Texel];
+        Mean[1] += Block.Texels.W[Texel] * Block.Texels.G[Texel];
+        Mean[2] += Block.Texels.W[Texel] * Block.Texels.B[Texel];
     }
     const float Inverse = Sum > 0.0f ? 1.0f / Sum : 0.0f;
     for (float& Channel : Mean)
@@ -235,8 +203,9 @@ void PrincipalEndpoints(const FColorBlock& Block, float* OutHigh, float* OutLow)
     float Cov[6] = {};
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        const float D[3] = {Block.R[Texel] - Mean[0], Block.G[Texel] - Mean[1], Block.B[Texel] - Mean[2]};
-        const float W = Block.W[Texel];
+        const float D[3] = {Block.Texels.R[Texel] - Mean[0], Block.Texels.G[Texel] - Mean[1],
+                            Block.Texels.B[Texel] - Mean[2]};
+        const float W = Block.Texels.W[Texel];
         Cov[0] += W * D[0] * D[0];
         Cov[1] += W * D[0] * D[1];
         Cov[2] += W * D[0] * D[2];
@@ -244,8 +213,11 @@ void PrincipalEndpoints(const FColorBlock& Block, float* OutHigh, float* OutLow)
         Cov[4] += W * D[1] * D[2];
         Cov[5] += W * D[2] * D[2];
     }
-    float Axis[3] = {1.0f, 1.0f, 1.0f};
-    for (int32 Iteration = 0; Iteration < 6; ++Iteration)
+    // Power iteration from the covariance row of the widest channel, which is near the axis already.
+    const int32 Widest = Cov[0] >= Cov[3] ? (Cov[0] >= Cov[5] ? 0 : 2) : (Cov[3] >= Cov[5] ? 1 : 2);
+    static constexpr int32 GRows[3][3] = {{0, 1, 2}, {1, 3, 4}, {2, 4, 5}};
+    float Axis[3] = {Cov[GRows[Widest][0]], Cov[GRows[Widest][1]], Cov[GRows[Widest][2]]};
+    for (int32 Iteration = 0; Iteration < 3; ++Iteration)
     {
         const float Next[3] = {Cov[0] * Axis[0] + Cov[1] * Axis[1] + Cov[2] * Axis[2],
                                Cov[1] * Axis[0] + Cov[3] * Axis[1] + Cov[4] * Axis[2],
@@ -255,19 +227,24 @@ void PrincipalEndpoints(const FColorBlock& Block, float* OutHigh, float* OutLow)
         {
             break;
         }
+        const float Scale = 1.0f / Largest;
         for (int32 Channel = 0; Channel < 3; ++Channel)
         {
-            Axis[Channel] = Next[Channel] / Largest;
+            Axis[Channel] = Next[Channel] * Scale;
         }
+    }
+    if (!(std::fabs(Axis[0]) + std::fabs(Axis[1]) + std::fabs(Axis[2]) > 0.0f))
+    {
+        Axis[0] = Axis[1] = Axis[2] = 1.0f;
     }
     const float Length = Axis[0] * Axis[0] + Axis[1] * Axis[1] + Axis[2] * Axis[2];
     float Low = 0.0f, High = 0.0f;
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        if (Block.W[Texel] > 0.0f)
+        if (Block.Texels.W[Texel] > 0.0f)
         {
-            const float T = (Block.R[Texel] - Mean[0]) * Axis[0] + (Block.G[Texel] - Mean[1]) * Axis[1] +
-                            (Block.B[Texel] - Mean[2]) * Axis[2];
+            const float T = (Block.Texels.R[Texel] - Mean[0]) * Axis[0] + (Block.Texels.G[Texel] - Mean[1]) * Axis[1] +
+                            (Block.Texels.B[Texel] - Mean[2]) * Axis[2];
             Low = std::min(Low, T);
             High = std::max(High, T);
         }
@@ -290,7 +267,7 @@ bool LeastSquares(const FColorBlock& Block, const FColorFit& Fit, FColorFit& Out
     float AA = 0.0f, AB = 0.0f, BB = 0.0f, AX[3] = {}, BX[3] = {};
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        const float W = Block.W[Texel];
+        const float W = Block.Texels.W[Texel];
         if (W == 0.0f)
         {
             continue;
@@ -300,7 +277,7 @@ bool LeastSquares(const FColorBlock& Block, const FColorFit& Fit, FColorFit& Out
         AA += W * Alpha * Alpha;
         AB += W * Alpha * Beta;
         BB += W * Beta * Beta;
-        const float X[3] = {Block.R[Texel], Block.G[Texel], Block.B[Texel]};
+        const float X[3] = {Block.Texels.R[Texel], Block.Texels.G[Texel], Block.Texels.B[Texel]};
         for (int32 Channel = 0; Channel < 3; ++Channel)
         {
             AX[Channel] += W * Alpha * X[Channel];
@@ -325,25 +302,23 @@ bool LeastSquares(const FColorBlock& Block, const FColorFit& Fit, FColorFit& Out
     return true;
 }
 
-// Principal-axis fit and least-squares rounds in one mode.
-void FitMode(const FColorBlock& Block, bool bThree, int32 NumRounds, FColorFit& Best)
+// Least-squares rounds from a start while the error falls; the best fit seen is kept in Best.
+void RefineFrom(const FColorBlock& Block, const float* Start0, const float* Start1, bool bThree, int32 NumRounds,
+                FColorFit& Best)
 {
-    float High[3], Low[3];
-    PrincipalEndpoints(Block, High, Low);
-    FColorFit Fit;
-    Fit.bThree = bThree;
-    Fit.E0 = QuantiseEndpoint(High);
-    Fit.E1 = QuantiseEndpoint(Low);
-    Evaluate(Block, Fit);
-    FColorFit Current = Fit;
-    if (Fit.Error < Best.Error)
+    FColorFit Current;
+    Current.bThree = bThree;
+    Current.E0 = QuantiseEndpoint(Start0);
+    Current.E1 = QuantiseEndpoint(Start1);
+    Evaluate(Block, Current);
+    if (Current.Error < Best.Error)
     {
-        Best = Fit;
+        Best = Current;
     }
     for (int32 Round = 0; Round < NumRounds; ++Round)
     {
         FColorFit Next;
-        if (!LeastSquares(Block, Current, Next))
+        if (!LeastSquares(Block, Current, Next) || (Next.E0 == Current.E0 && Next.E1 == Current.E1))
         {
             break;
         }
@@ -360,27 +335,83 @@ void FitMode(const FColorBlock& Block, bool bThree, int32 NumRounds, FColorFit& 
     }
 }
 
-// Steps each of the six endpoint codes by up to Reach while the error falls.
-void RefineNeighbourhood(const FColorBlock& Block, int32 Reach, int32 MaxPasses, FColorFit& Best)
+// The fits of one mode: the ends of the principal axis at every level; from normal on the same pulled in
+// by a sixteenth of their distance (outliers stretch the axis); at best also the four diagonals of the
+// colours' bounding box, which catch blocks whose colours lie on no one line.
+void FitMode(const FColorBlock& Block, bool bThree, EBlockEncodeLevel Level, FColorFit& Best)
+{
+    const int32 Rounds = Level == EBlockEncodeLevel::Fastest ? 0 : (Level == EBlockEncodeLevel::Fast ? 2 : 4);
+    float High[3], Low[3];
+    PrincipalEndpoints(Block, High, Low);
+    RefineFrom(Block, High, Low, bThree, Rounds, Best);
+    if (Level < EBlockEncodeLevel::Normal)
+    {
+        return;
+    }
+    float InHigh[3], InLow[3];
+    for (int32 Channel = 0; Channel < 3; ++Channel)
+    {
+        const float Inset = (High[Channel] - Low[Channel]) * (1.0f / 16.0f);
+        InHigh[Channel] = High[Channel] - Inset;
+        InLow[Channel] = Low[Channel] + Inset;
+    }
+    RefineFrom(Block, InHigh, InLow, bThree, Rounds, Best);
+    if (Level < EBlockEncodeLevel::Best)
+    {
+        return;
+    }
+    float Min[3] = {255.0f, 255.0f, 255.0f}, Max[3] = {0.0f, 0.0f, 0.0f};
+    const float* Channels[3] = {Block.Texels.R, Block.Texels.G, Block.Texels.B};
+    for (int32 Texel = 0; Texel < 16; ++Texel)
+    {
+        if (Block.Texels.W[Texel] > 0.0f)
+        {
+            for (int32 Channel = 0; Channel < 3; ++Channel)
+            {
+                Min[Channel] = std::min(Min[Channel], Channels[Channel][Texel]);
+                Max[Channel] = std::max(Max[Channel], Channels[Channel][Texel]);
+            }
+        }
+    }
+    for (int32 Diagonal = 0; Diagonal < 4; ++Diagonal)
+    {
+        float Corner0[3], Corner1[3];
+        for (int32 Channel = 0; Channel < 3; ++Channel)
+        {
+            const bool bFlip = Diagonal == Channel + 1;
+            Corner0[Channel] = bFlip ? Min[Channel] : Max[Channel];
+            Corner1[Channel] = bFlip ? Max[Channel] : Min[Channel];
+        }
+        RefineFrom(Block, Corner0, Corner1, bThree, Rounds, Best);
+    }
+}
+
+// Moves of the endpoint codes, per channel: either end by one, both together, both apart or together.
+struct FMove
+{
+    int8 D0, D1;
+};
+constexpr FMove GMoves[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+
+// Applies every move to every channel while the error falls, at most MaxPasses times over.
+void RefineNeighbourhood(const FColorBlock& Block, int32 MaxPasses, FColorFit& Best)
 {
     static constexpr int32 GMaxCode[3] = {31, 63, 31};
     for (int32 Pass = 0; Pass < MaxPasses; ++Pass)
     {
         bool bImproved = false;
-        for (int32 Coordinate = 0; Coordinate < 6; ++Coordinate)
+        for (int32 Channel = 0; Channel < 3; ++Channel)
         {
-            for (int32 Step = -Reach; Step <= Reach; ++Step)
+            for (const FMove Move : GMoves)
             {
-                if (Step == 0)
-                {
-                    continue;
-                }
                 FColorFit Candidate = Best;
-                FEndpoint& E = Coordinate < 3 ? Candidate.E0 : Candidate.E1;
-                int32* Codes[3] = {&E.R, &E.G, &E.B};
-                int32& Code = *Codes[Coordinate % 3];
-                Code += Step;
-                if (Code < 0 || Code > GMaxCode[Coordinate % 3])
+                int32* Codes0[3] = {&Candidate.E0.R, &Candidate.E0.G, &Candidate.E0.B};
+                int32* Codes1[3] = {&Candidate.E1.R, &Candidate.E1.G, &Candidate.E1.B};
+                int32& Code0 = *Codes0[Channel];
+                int32& Code1 = *Codes1[Channel];
+                Code0 += Move.D0;
+                Code1 += Move.D1;
+                if (Code0 < 0 || Code0 > GMaxCode[Channel] || Code1 < 0 || Code1 > GMaxCode[Channel])
                 {
                     continue;
                 }
@@ -401,9 +432,9 @@ void RefineNeighbourhood(const FColorBlock& Block, int32 Reach, int32 MaxPasses,
 void FitSingleColor(const FColorBlock& Block, int32 Texel, bool bNeedThree, FColorFit& OutFit)
 {
     const FColorTables& T = GetColorTables();
-    const int32 Value[3] = {static_cast<int32>(Block.R[Texel]), static_cast<int32>(Block.G[Texel]),
-                            static_cast<int32>(Block.B[Texel])};
-    const float ChannelWeights[3] = {Block.WeightR, Block.WeightG, Block.WeightB};
+    const int32 Value[3] = {static_cast<int32>(Block.Texels.R[Texel]), static_cast<int32>(Block.Texels.G[Texel]),
+                            static_cast<int32>(Block.Texels.B[Texel])};
+    const float ChannelWeights[3] = {Block.Weights.R, Block.Weights.G, Block.Weights.B};
     float ThirdError = 0.0f, HalfError = 0.0f;
     FSingleFit Third[3], Half[3];
     for (int32 Channel = 0; Channel < 3; ++Channel)
@@ -426,7 +457,7 @@ bool IsSingleColor(const FColorBlock& Block, int32& OutTexel)
     OutTexel = -1;
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
-        if (Block.W[Texel] == 0.0f)
+        if (Block.Texels.W[Texel] == 0.0f)
         {
             continue;
         }
@@ -434,8 +465,8 @@ bool IsSingleColor(const FColorBlock& Block, int32& OutTexel)
         {
             OutTexel = Texel;
         }
-        else if (Block.R[Texel] != Block.R[OutTexel] || Block.G[Texel] != Block.G[OutTexel] ||
-                 Block.B[Texel] != Block.B[OutTexel])
+        else if (Block.Texels.R[Texel] != Block.Texels.R[OutTexel] ||
+                 Block.Texels.G[Texel] != Block.Texels.G[OutTexel] || Block.Texels.B[Texel] != Block.Texels.B[OutTexel])
         {
             return false;
         }
@@ -502,19 +533,17 @@ void EncodeColor(const FColorBlock& Block, EBlockEncodeLevel Level, uint8* OutBl
         WriteColorBlock(Block, Best, OutBlock);
         return;
     }
-    const int32 Rounds = Level == EBlockEncodeLevel::Fastest ? 0 : (Level == EBlockEncodeLevel::Fast ? 2 : 4);
     if (!bNeedThree)
     {
-        FitMode(Block, false, Rounds, Best);
+        FitMode(Block, false, Level, Best);
     }
     if (bNeedThree || (Block.bAllowThree && Level >= EBlockEncodeLevel::Normal))
     {
-        FitMode(Block, true, Rounds, Best);
+        FitMode(Block, true, Level, Best);
     }
     if (Level >= EBlockEncodeLevel::Normal)
     {
-        RefineNeighbourhood(Block, Level == EBlockEncodeLevel::Best ? 2 : 1, Level == EBlockEncodeLevel::Best ? 8 : 2,
-                            Best);
+        RefineNeighbourhood(Block, Level == EBlockEncodeLevel::Best ? 6 : 1, Best);
     }
     WriteColorBlock(Block, Best, OutBlock);
 }
@@ -527,29 +556,30 @@ FColorBlock MakeColorBlock(const FColor* Texels, const FBlockEncodeOptions& Opti
     FColorBlock Block;
     const FBlockChannelWeights& Weights = Options.Weights;
     const bool bUniform = !(Weights.R > 0.0f || Weights.G > 0.0f || Weights.B > 0.0f);
-    Block.WeightR = bUniform ? 1.0f : Weights.R;
-    Block.WeightG = bUniform ? 1.0f : Weights.G;
-    Block.WeightB = bUniform ? 1.0f : Weights.B;
+    Block.Weights.R = bUniform ? 1.0f : Weights.R;
+    Block.Weights.G = bUniform ? 1.0f : Weights.G;
+    Block.Weights.B = bUniform ? 1.0f : Weights.B;
     Block.bAllowThree = bAllowThree;
     Block.KeptMask = TexelMask & 0xFFFFu;
+    Block.Kernels = &GetBlockEncodeKernels();
     float AlphaSum = 0.0f;
     for (int32 Texel = 0; Texel < 16; ++Texel)
     {
         const FColor& Color = Texels[Texel];
-        Block.R[Texel] = Color.R;
-        Block.G[Texel] = Color.G;
-        Block.B[Texel] = Color.B;
+        Block.Texels.R[Texel] = Color.R;
+        Block.Texels.G[Texel] = Color.G;
+        Block.Texels.B[Texel] = Color.B;
         const bool bKept = (TexelMask >> Texel & 1) != 0;
         const bool bTransparent = Color.A < AlphaThreshold;
         Block.TransparentMask |= bKept && bTransparent ? 1u << Texel : 0u;
-        Block.W[Texel] = bKept && !bTransparent ? 1.0f : 0.0f;
-        AlphaSum += Block.W[Texel] * Color.A;
+        Block.Texels.W[Texel] = bKept && !bTransparent ? 1.0f : 0.0f;
+        AlphaSum += Block.Texels.W[Texel] * Color.A;
     }
     if (Options.bAlphaWeightedColor && AlphaSum > 0.0f)
     {
         for (int32 Texel = 0; Texel < 16; ++Texel)
         {
-            Block.W[Texel] *= static_cast<float>(Texels[Texel].A) / 255.0f;
+            Block.Texels.W[Texel] *= static_cast<float>(Texels[Texel].A) / 255.0f;
         }
     }
     return Block;

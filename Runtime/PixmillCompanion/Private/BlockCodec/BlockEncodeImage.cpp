@@ -83,16 +83,43 @@ struct FBandReader
     }
 };
 
+// Gathers the block at X0 of the band into 16 consecutive texels of Bytes bytes. Texels past the right or
+// bottom edge repeat the last column or row; the mask has a bit for each texel inside the image.
+template <size_t Bytes>
+uint32 GatherBlock(const uint8* Band, int64 RowStride, int64 X0, int64 NumColumns, int32 NumRows, uint8* OutTexels)
+{
+    if (NumColumns == 4 && NumRows == 4)
+    {
+        for (int32 Y = 0; Y < 4; ++Y)
+        {
+            std::memcpy(OutTexels + 4 * Y * int64{Bytes}, Band + Y * RowStride + X0 * int64{Bytes}, 4 * Bytes);
+        }
+        return GAllBlockTexels;
+    }
+    uint32 Mask = 0;
+    for (int32 Y = 0; Y < 4; ++Y)
+    {
+        const uint8* Source = Band + std::min(Y, NumRows - 1) * RowStride + X0 * int64{Bytes};
+        for (int32 X = 0; X < 4; ++X)
+        {
+            std::memcpy(OutTexels + (4 * Y + X) * int64{Bytes},
+                        Source + std::min<int64>(X, NumColumns - 1) * int64{Bytes}, Bytes);
+            Mask |= Y < NumRows && X < NumColumns ? 1u << (4 * Y + X) : 0u;
+        }
+    }
+    return Mask;
+}
+
 // Encodes the block rows [FirstRow, EndRow) of all slices (row r is block row r % BlocksY of slice
-// r / BlocksY). Texels past the right or bottom edge repeat the last column or row and are masked out.
+// r / BlocksY).
+template <size_t Bytes>
 void EncodeBlockRows(const FEncodeRow& Row, const FImageView& Image, const FBlockEncodeOptions& Options, uint8* Out,
                      int64 FirstRow, int64 EndRow)
 {
-    const int64 SourceBytes = ERawImageFormat::GetBytesPerPixel(Row.Source);
     const int64 BlocksX = (int64{Image.SizeX} + 3) / 4;
     const int64 BlocksY = (int64{Image.SizeY} + 3) / 4;
     FBandReader Reader{Row, Image, FImage()};
-    alignas(64) uint8 Texels[16 * 16];
+    alignas(64) uint8 Texels[16 * Bytes];
     for (int64 BlockRow = FirstRow; BlockRow < EndRow; ++BlockRow)
     {
         const int32 Slice = static_cast<int32>(BlockRow / BlocksY);
@@ -104,24 +131,26 @@ void EncodeBlockRows(const FEncodeRow& Row, const FImageView& Image, const FBloc
         for (int64 BlockX = 0; BlockX < BlocksX; ++BlockX, Block += Row.BlockBytes)
         {
             const int64 X0 = BlockX * 4;
-            const int64 NumColumns = std::min<int64>(4, Image.SizeX - X0);
-            uint32 Mask = 0;
-            for (int32 Y = 0; Y < 4; ++Y)
-            {
-                const uint8* Source = Band + std::min(Y, NumRows - 1) * RowStride + X0 * SourceBytes;
-                for (int32 X = 0; X < 4; ++X)
-                {
-                    std::memcpy(Texels + (4 * Y + X) * SourceBytes,
-                                Source + std::min<int64>(X, NumColumns - 1) * SourceBytes,
-                                static_cast<size_t>(SourceBytes));
-                    if (Y < NumRows && X < NumColumns)
-                    {
-                        Mask |= 1u << (4 * Y + X);
-                    }
-                }
-            }
+            const uint32 Mask =
+                GatherBlock<Bytes>(Band, RowStride, X0, std::min<int64>(4, Image.SizeX - X0), NumRows, Texels);
             Row.Encode(Texels, Options, Block, Mask);
         }
+    }
+}
+
+void EncodeBlockRowsOfSource(const FEncodeRow& Row, const FImageView& Image, const FBlockEncodeOptions& Options,
+                             uint8* Out, int64 FirstRow, int64 EndRow)
+{
+    switch (ERawImageFormat::GetBytesPerPixel(Row.Source))
+    {
+    case 1:
+        return EncodeBlockRows<1>(Row, Image, Options, Out, FirstRow, EndRow);
+    case 4:
+        return EncodeBlockRows<4>(Row, Image, Options, Out, FirstRow, EndRow);
+    case 8:
+        return EncodeBlockRows<8>(Row, Image, Options, Out, FirstRow, EndRow);
+    default:
+        return EncodeBlockRows<16>(Row, Image, Options, Out, FirstRow, EndRow);
     }
 }
 } // namespace
@@ -213,8 +242,8 @@ bool EncodeBlockImage(EDXGIFormat Format, const FImageView& Image, const FBlockE
     ParallelFor(
         u"Pixmill.Companion.EncodeBlocks.PF", NumJobs, 1,
         [&](int32 Job) {
-            EncodeBlockRows(Row, Image, Options, OutData, NumBlockRows * Job / NumJobs,
-                            NumBlockRows * (Job + 1) / NumJobs);
+            EncodeBlockRowsOfSource(Row, Image, Options, OutData, NumBlockRows * Job / NumJobs,
+                                    NumBlockRows * (Job + 1) / NumJobs);
         },
         EParallelForFlags::Unbalanced);
     return true;

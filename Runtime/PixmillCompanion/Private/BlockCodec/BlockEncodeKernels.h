@@ -30,8 +30,40 @@ struct FValuePair
 // to binary32 (a difference far below any code step).
 void MakeValuePalette(FValuePair Pair, bool bSigned, int32* OutPalette);
 
+// A colour block's texels as channel values 0..255 and each texel's weight (0: takes no part), in lanes.
+struct alignas(32) FColorTexels
+{
+    float R[16];
+    float G[16];
+    float B[16];
+    float W[16];
+};
+
+// The decoded palette of a colour block; entries past NumEntries (3 or 4) are never chosen.
+struct FColorPalette
+{
+    float R[4];
+    float G[4];
+    float B[4];
+    int32 NumEntries;
+};
+
+struct FColorWeights
+{
+    float R;
+    float G;
+    float B;
+};
+
 struct FBlockEncodeKernels
 {
+    // The weighted error of the palette: for each texel the smallest ((dR^2 wR + dG^2 wG) + dB^2 wB) over
+    // the entries (the first of equals is its index), times the texel's weight, summed over lanes i and
+    // i + 8, then i + 4, then (0 + 2) + (1 + 3): the order a vector reduction takes, fixed so that every
+    // form gives the same float. OutIndices (16 bytes) may be null.
+    float (*ColorPaletteError)(const FColorTexels& Texels, const FColorWeights& Weights, const FColorPalette& Palette,
+                               uint8* OutIndices);
+
     // OutErrors[p] = sum over kept texels of the smallest (target - entry)^2 over the 8 entries of
     // Pairs[p]'s palette. Exact integers: the largest possible sum is below 2^31.
     void (*ValuePairErrors)(const FValueTargets& Targets, bool bSigned, const FValuePair* Pairs, int32 NumPairs,

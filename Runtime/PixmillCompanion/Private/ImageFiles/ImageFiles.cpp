@@ -5,6 +5,7 @@
 #include "RawFormatNames.h"
 #include "RawFormatTable.h"
 
+#include <cctype>
 #include <strings.h>
 
 #include <cmath>
@@ -109,6 +110,52 @@ const char* ContainerName(EImageContainer Container)
 {
     const FContainerRow* Row = FindRow(Container);
     return Row ? Row->Name : "unknown";
+}
+
+std::string ContainerExtension(EImageContainer Container)
+{
+    const FContainerRow* Row = FindRow(Container);
+    const std::string_view Extensions = Row != nullptr ? Row->Extensions : "";
+    return Extensions.empty() ? std::string() : "." + std::string(Extensions.substr(0, Extensions.find(' ')));
+}
+
+bool IsWritableContainer(EImageContainer Container)
+{
+    const FContainerRow* Row = FindRow(Container);
+    return Row != nullptr && Row->Write != nullptr;
+}
+
+std::string ListContainers(EContainerList List)
+{
+    std::vector<std::string> Words;
+    for (const FContainerRow& Row : GContainers)
+    {
+        const bool bWanted = Row.Container != EImageContainer::Unknown &&
+                             (List != EContainerList::WritableWords || Row.Write != nullptr) &&
+                             (List != EContainerList::OneImageNames || Row.Container != EImageContainer::DDS);
+        if (!bWanted)
+        {
+            continue;
+        }
+        std::string Word =
+            List == EContainerList::Extensions ? ContainerExtension(Row.Container).substr(1) : std::string(Row.Name);
+        if (List == EContainerList::WritableWords)
+        {
+            for (char& Character : Word)
+            {
+                Character = static_cast<char>(std::tolower(static_cast<unsigned char>(Character)));
+            }
+        }
+        Words.push_back(std::move(Word));
+    }
+    const bool bProse = List == EContainerList::Names || List == EContainerList::OneImageNames;
+    std::string Text;
+    for (size_t Index = 0; Index < Words.size(); ++Index)
+    {
+        const bool bLast = Index + 1 == Words.size();
+        Text += (Index == 0 ? "" : bProse && bLast ? " or " : ", ") + Words[Index];
+    }
+    return Text;
 }
 
 EImageContainer ParseContainer(std::string_view Text)

@@ -17,8 +17,6 @@ namespace
 using namespace Orv::DDS;
 using namespace Pixmill::Private::DDS;
 
-constexpr uint32 DDSCAPS2_FACEBITS = 0xFC00;
-
 std::string FormatName(EDXGIFormat Format)
 {
     return Orv::Core::Utf16ToUtf8(DXGIFormatGetName(Format));
@@ -72,21 +70,21 @@ FDDSLegacyWrite WriteLegacyCompatibleDDS(const FDDSFile& File, TArray64<uint8>& 
                                                       std::to_string(File.ArraySize / 6) +
                                                       " cube maps: only the extension header records arrays");
         }
-        FaceBits = DDSCAPS2_FACEBITS;
+        FaceBits = DDSCAPS2_ALLFACES;
     }
     else if (File.ArraySize != 1)
     {
         // A partial cube read as the array of its faces goes back as the cube it came from.
         const bool bPartialCube =
             bKeep && File.Dimension == 2 && File.Width == File.Height &&
-            static_cast<uint32>(std::popcount(Original->CubeFaces & DDSCAPS2_FACEBITS)) == File.ArraySize;
+            static_cast<uint32>(std::popcount(Original->CubeFaces & DDSCAPS2_ALLFACES)) == File.ArraySize;
         if (!bPartialCube)
         {
             return Refuse(EDDSError::InvalidSize, "a legacy header cannot describe an array of " +
                                                       std::to_string(File.ArraySize) +
                                                       " textures: only the extension header records arrays");
         }
-        FaceBits = Original->CubeFaces & DDSCAPS2_FACEBITS;
+        FaceBits = Original->CubeFaces & DDSCAPS2_ALLFACES;
     }
 
     // The library's legacy header for one element of this shape, without pixels.

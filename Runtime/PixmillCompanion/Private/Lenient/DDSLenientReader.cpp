@@ -17,7 +17,6 @@ namespace
 using namespace Orv::DDS;
 using namespace Pixmill::Private::DDS;
 
-constexpr uint32 DDSCAPS2_FACEBITS = 0xFC00;
 constexpr uint32 FourCCDXT2 = MakeFourCC('D', 'X', 'T', '2');
 constexpr uint32 FourCCDXT4 = MakeFourCC('D', 'X', 'T', '4');
 // The pixel-format kinds the strict reader tells apart (it ignores every other flag bit).
@@ -196,8 +195,8 @@ void RepairHeaderFields(FHeaders& Headers, std::vector<FDDSRepairNote>& Repairs)
 std::vector<int32> NamedCubeFaces(const FHeaders& Headers)
 {
     std::vector<int32> Faces;
-    const uint32 FaceBits = Headers.Main.Caps2 & DDSCAPS2_FACEBITS;
-    if (Headers.bDX10 || (Headers.Main.Caps2 & DDSCAPS2_CUBEMAP) == 0 || FaceBits == DDSCAPS2_FACEBITS)
+    const uint32 FaceBits = Headers.Main.Caps2 & DDSCAPS2_ALLFACES;
+    if (Headers.bDX10 || (Headers.Main.Caps2 & DDSCAPS2_CUBEMAP) == 0 || FaceBits == DDSCAPS2_ALLFACES)
     {
         return Faces;
     }
@@ -362,7 +361,7 @@ FDDSLenientRead ReadLeniently(const uint8* InData, int64 InDataSize, int64 InFil
     }
     if (bCube)
     {
-        Result.Legacy.CubeFaces = DDSCAPS2_FACEBITS;
+        Result.Legacy.CubeFaces = DDSCAPS2_ALLFACES;
     }
 
     // A legacy cube map whose face bits name fewer than six faces, and whose data is too short for
@@ -374,7 +373,7 @@ FDDSLenientRead ReadLeniently(const uint8* InData, int64 InDataSize, int64 InFil
                                                                FaceNames(Named) + "; caps2 " + Hex(Headers.Main.Caps2) +
                                                                "): read as an array of those faces"});
         Result.FaceOfElement = Named;
-        Result.Legacy.CubeFaces = Headers.Main.Caps2 & DDSCAPS2_FACEBITS;
+        Result.Legacy.CubeFaces = Headers.Main.Caps2 & DDSCAPS2_ALLFACES;
         ArraySize = static_cast<uint32>(Named.size());
         Flags &= ~DDSFlagCubemap;
         bCube = false;

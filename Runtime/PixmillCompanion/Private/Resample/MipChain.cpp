@@ -348,7 +348,7 @@ Pixmill::Companion::EResampleError Pixmill::Companion::GenerateMipChain(const FI
     const int32 LastHalved = Resample.Filter.Kind == EResampleFilterKind::Box &&
                                      Options.Source == EMipSource::PreviousLevel && !bPostProcess &&
                                      (bFloatOut || bSrgb8Out) && (!bVolume || Level0.NumSlices == 1) &&
-                                     CanPassRead(Level0) && IsMipHalvingEnabled()
+                                     CanPassRead(Level0) && Options.bHalveBoxLevels
                                  ? LastHalvingLevel(Level0, NumLevels)
                                  : 0;
     const bool bCopyWhileHalving = LastHalved > 0 && Level0.Format == OutFormat && Level0.GammaSpace == OutGammaSpace;

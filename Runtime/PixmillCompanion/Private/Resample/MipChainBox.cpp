@@ -6,13 +6,11 @@
 #include "MipChainBox.h"
 
 #include "ResampleKernels.h"
-#include "ResampleTesting.h"
 
 #include "LinearColor.h"
 #include "ParallelFor.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace Pixmill::Companion::Private
@@ -22,7 +20,6 @@ namespace
 // Levels one job makes: a band of 32 rows of the level it starts from.
 constexpr int32 MaxStageDepth = 5;
 
-std::atomic<bool> GHalvingEnabled{true};
 
 struct FHalvingStage
 {
@@ -147,11 +144,6 @@ void RunStage(const FHalvingStage& Stage)
 }
 } // namespace
 
-bool IsMipHalvingEnabled()
-{
-    return GHalvingEnabled.load(std::memory_order_relaxed);
-}
-
 int32 LastHalvingLevel(const FImageInfo& Level0, int32 NumLevels)
 {
     int32 Level = 0;
@@ -199,8 +191,3 @@ void MakeHalvedLevels(const FImageView& Level0, int32 LastLevel, ERawImageFormat
     }
 }
 } // namespace Pixmill::Companion::Private
-
-void Pixmill::Companion::Testing::SetMipHalvingEnabled(bool bEnabled)
-{
-    Pixmill::Companion::Private::GHalvingEnabled.store(bEnabled, std::memory_order_relaxed);
-}

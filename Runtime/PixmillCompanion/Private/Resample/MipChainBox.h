@@ -9,9 +9,6 @@
 
 namespace Pixmill::Companion::Private
 {
-// False only when a test has turned halving off.
-bool IsMipHalvingEnabled();
-
 // The last level, at most NumLevels - 1, that halving reaches: every level above it has even
 // sides. 0 when level 0 has an odd side.
 int32 LastHalvingLevel(const FImageInfo& Level0, int32 NumLevels);

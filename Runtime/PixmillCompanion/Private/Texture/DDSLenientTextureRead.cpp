@@ -41,7 +41,7 @@ bool Private::ReadLenientHeaders(std::span<const uint8_t> Bytes, uint64_t FileSi
                            WithLibraryReason(DescribeDDSError(Read.Error), Reason) + " (even read leniently)");
     }
     Out.DDS = std::move(Read.File);
-    Out.HeaderSize = Head.size() >= 128 ? DDSHeaderSize(Head.data(), Head.size()) : 148;
+    Out.HeaderSize = HeaderSizeOf(Head);
     if (!ComputeDDSMipLayout(*Out.DDS, Out.Mips, Out.PixelDataSize))
     {
         return Status.Fail(EStatusCode::Unsupported,

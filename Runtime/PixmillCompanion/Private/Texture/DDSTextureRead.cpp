@@ -108,6 +108,13 @@ uint64_t DDSHeaderBytes(std::span<const uint8_t> Start)
     return Start.size() >= Minimal ? DDSHeaderSize(Start.data(), Start.size()) : Minimal;
 }
 
+uint64_t Private::HeaderSizeOf(std::span<const uint8_t> Bytes)
+{
+    return Bytes.size() >= static_cast<uint64_t>(GetDDSHeaderMinimalSize())
+               ? DDSHeaderSize(Bytes.data(), Bytes.size())
+               : static_cast<uint64_t>(GetDDSHeaderMaximalSize());
+}
+
 std::string Private::TruncatedReason()
 {
     return DescribeDDSError(EDDSError::TruncatedData) + ": Error reading texture data.";
@@ -118,7 +125,7 @@ bool Private::ReadStrictHeaders(std::span<const uint8_t> Bytes, const FTextureRe
 {
     const uint8_t* Data = Bytes.data();
     uint64_t Size = Bytes.size();
-    Out.HeaderSize = Size >= 128 ? DDSHeaderSize(Data, Size) : 148;
+    Out.HeaderSize = Private::HeaderSizeOf(Bytes);
     Size = std::min<uint64_t>(Size, Out.HeaderSize);
 
     EDDSError Error = EDDSError::Ok;

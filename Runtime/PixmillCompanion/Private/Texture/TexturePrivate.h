@@ -21,6 +21,10 @@ bool ReadLenientHeaders(std::span<const uint8_t> Bytes, uint64_t FileSize, FText
 // without Options.LenientName.
 std::string OfferLenientReading(std::span<const uint8_t> Bytes, uint64_t FileSize, const FTextureReadOptions& Options);
 
+// The bytes of the headers Bytes starts with: the extension header's size when fewer bytes than the
+// legacy header are there to tell (such a file is refused anyway).
+uint64_t HeaderSizeOf(std::span<const uint8_t> Bytes);
+
 // The library's words for pixel data shorter than the headers describe.
 std::string TruncatedReason();
 
