@@ -4,6 +4,7 @@
 // so no mode's cost is hidden. Blocks per second = bytes per second / bytes per block.
 #include "DDSDecode.h"
 #include "PeerRuns.h"
+#include "SimdFormArgument.h"
 
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,7 @@ std::vector<uint8> MakeBlocks(const FCase& Case)
     return Data;
 }
 
+#if PIXMILL_PEER_OIIO
 // The blocks as a DDS file for the peers' readers: the legacy header with its FourCC for BC1, BC3 and
 // BC5 (the form every reader knows), the extension header for BC6H and BC7.
 std::vector<uint8> MakeFile(const FCase& Case, const std::vector<uint8>& Blocks)
@@ -92,6 +94,8 @@ std::vector<uint8> MakeFile(const FCase& Case, const std::vector<uint8>& Blocks)
     std::memcpy(File.data() + 148, Blocks.data(), Blocks.size());
     return File;
 }
+
+#endif
 
 void RegisterCase(const FCase& Case)
 {
@@ -143,4 +147,14 @@ const int GRegistered = [] {
 }();
 } // namespace
 
-BENCHMARK_MAIN();
+// --simd_form=FORM measures one form of the decoders (SimdFormArgument.h).
+int main(int Argc, char** Argv)
+{
+    if (!PixmillBenchmark::ApplySimdFormArgument(Argc, Argv))
+    {
+        return 2;
+    }
+    benchmark::Initialize(&Argc, Argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

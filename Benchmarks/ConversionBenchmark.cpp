@@ -1,6 +1,7 @@
 // Whole-image conversions of 4096 x 4096 pixels, each beside a plain copy of the same bytes, on
 // one thread and on all; prints each conversion's throughput as a fraction of the copy's.
 #include "PlainCopyBaseline.h"
+#include "SimdFormArgument.h"
 
 #include "HostTesting.h"
 #include "Pixmill.h"
@@ -115,50 +116,9 @@ std::string CopyName(const FPair& Pair, bool bAllThreads)
 }
 } // namespace
 
-namespace
-{
-// --simd_form=Scalar, AVX2 or AVX-512 caps every dispatch at that form, so that one build measures
-// what each form gains; without it the widest form the CPU supports runs.
-bool ApplySimdFormArgument(int& Argc, char** Argv)
-{
-    constexpr std::string_view Prefix = "--simd_form=";
-    for (int Index = 1; Index < Argc; ++Index)
-    {
-        const std::string_view Argument = Argv[Index];
-        if (Argument.substr(0, Prefix.size()) != Prefix)
-        {
-            continue;
-        }
-        const std::string_view Name = Argument.substr(Prefix.size());
-        bool bApplied = false;
-        for (int32 Form = 0; Form < Orv::Core::NumSimdForms; ++Form)
-        {
-            const auto SimdForm = static_cast<Orv::Core::ESimdForm>(Form);
-            if (Name == Orv::Core::GetSimdFormName(SimdForm))
-            {
-                bApplied = Orv::Testing::SetSimdForm(SimdForm);
-            }
-        }
-        if (!bApplied)
-        {
-            std::fprintf(stderr, "unknown or unsupported SIMD form '%.*s'\n", static_cast<int>(Name.size()),
-                         Name.data());
-            return false;
-        }
-        for (int Later = Index; Later + 1 < Argc; ++Later)
-        {
-            Argv[Later] = Argv[Later + 1];
-        }
-        --Argc;
-        --Index;
-    }
-    return true;
-}
-} // namespace
-
 int main(int Argc, char** Argv)
 {
-    if (!ApplySimdFormArgument(Argc, Argv))
+    if (!PixmillBenchmark::ApplySimdFormArgument(Argc, Argv))
     {
         return 2;
     }

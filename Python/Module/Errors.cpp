@@ -40,10 +40,23 @@ void Warn(PyObject* Category, const std::string& Message)
     }
 }
 
-// The companion's readers and resamplers word a budget's refusal this way.
-bool IsBudgetRefusal(const std::string& Message)
+// The errno whose text ends Reason ("cannot read: No such file or directory"): the file unit
+// reports the system's reason in words. EIO when none matches.
+int ErrnoOfReason(const std::string& Reason)
 {
-    return Message.find("memory budget") != std::string::npos || Message.find("decoder's budget") != std::string::npos;
+    for (int Candidate = 1; Candidate < 134; ++Candidate)
+    {
+        const std::string Text = std::strerror(Candidate);
+        if (Reason.size() >= Text.size() && Reason.compare(Reason.size() - Text.size(), Text.size(), Text) == 0)
+        {
+            return Candidate;
+        }
+    }
+    if (Reason.find("is a directory") != std::string::npos)
+    {
+        return EISDIR;
+    }
+    return EIO;
 }
 
 void KeepLine(void* Context, const char* CategoryName, ELogVerbosity Verbosity, const char* Message)
@@ -66,12 +79,6 @@ void RegisterErrors(py::module_& Module)
                               "Something worked, but not quite as asked (a note of the library).");
     GLossyConversionWarning = NewType(Module, "LossyConversionWarning", GPixmillWarning,
                                       "The written file does not hold the values exactly.");
-}
-
-void ThrowDecodeError(const std::string& Message)
-{
-    PyErr_SetString(IsBudgetRefusal(Message) ? GOverBudgetError : GDecodeError, Message.c_str());
-    throw py::error_already_set();
 }
 
 void ThrowOSError(int Errno, const std::string& Path)
@@ -113,17 +120,66 @@ void FCallOutcome::Report() const
     {
         WarnNote(Note);
     }
-    if (Errno != 0)
+    switch (Failure)
     {
+    case EFailure::None:
+        return;
+    case EFailure::File:
         ThrowOSError(Errno, Path);
+    case EFailure::Argument:
+        throw py::value_error(Message);
+    case EFailure::Index:
+        throw py::index_error(Message);
+    case EFailure::OverBudget:
+    case EFailure::Decode:
+        PyErr_SetString(Failure == EFailure::OverBudget ? GOverBudgetError : GDecodeError, Message.c_str());
+        throw py::error_already_set();
     }
-    if (!BadArgument.empty())
+}
+
+void TakeStatus(const Companion::FStatus& Status, const std::string& Path, FCallOutcome& Outcome)
+{
+    for (const std::string& Note : Status.Notes)
     {
-        ThrowValueError(BadArgument);
+        Outcome.Notes.push_back(Note);
     }
-    if (!Error.empty())
+    using Companion::EStatusCode;
+    const std::string Message = Path.empty() ? Status.Message : Path + ": " + Status.Message;
+    switch (Status.Code)
     {
-        ThrowDecodeError(Error);
+    case EStatusCode::Ok:
+        return;
+    case EStatusCode::CannotRead:
+    case EStatusCode::CannotCreate:
+    case EStatusCode::CannotWrite:
+        Outcome.FailFile(ErrnoOfReason(Status.Message), Path);
+        return;
+    case EStatusCode::Refused:
+        Outcome.FailFile(EACCES, Path);
+        return;
+    case EStatusCode::Unsupported:
+        if (Status.Message.find("is a directory") != std::string::npos)
+        {
+            Outcome.FailFile(EISDIR, Path);
+            return;
+        }
+        Outcome.Fail(EFailure::Decode, Message);
+        return;
+    case EStatusCode::OverBudget:
+        Outcome.Fail(EFailure::OverBudget, Message);
+        return;
+    case EStatusCode::BadRequest:
+    case EStatusCode::Internal:
+        Outcome.Fail(EFailure::Argument, Message);
+        return;
+    case EStatusCode::TimedOut:
+        Outcome.FailFile(ETIMEDOUT, Path);
+        return;
+    case EStatusCode::NotATexture:
+    case EStatusCode::Damaged:
+    case EStatusCode::Truncated:
+        Outcome.Fail(EFailure::Decode, Message);
+        return;
     }
 }
 

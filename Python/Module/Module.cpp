@@ -14,6 +14,7 @@ PYBIND11_MODULE(_pixmill, Module)
     RegisterErrors(Module);
     RegisterArrays(Module);
     RegisterImageIO(Module);
+    RegisterTextures(Module);
     RegisterProcessing(Module);
 
     Module.def(

@@ -2,6 +2,7 @@
 // without the interpreter's lock, and the passage of pixels between images and numpy arrays.
 #pragma once
 
+#include "CompanionStatus.h"
 #include "Logging.h"
 #include "Pixmill.h"
 
@@ -20,8 +21,6 @@ namespace py = pybind11;
 // Errors.cpp: DecodeError(ValueError), OverBudgetError(DecodeError), PixmillWarning(UserWarning),
 // LossyConversionWarning(PixmillWarning), created in the module and re-exported by the package.
 void RegisterErrors(py::module_& Module);
-// OverBudgetError when Message is a memory budget's refusal, DecodeError otherwise.
-[[noreturn]] void ThrowDecodeError(const std::string& Message);
 // The OSError subclass of Errno (FileNotFoundError, PermissionError, ...) with errno, strerror and
 // the file name set, as the interpreter's own file calls raise them.
 [[noreturn]] void ThrowOSError(int Errno, const std::string& Path);
@@ -34,24 +33,50 @@ void WarnLossy(const std::string& Message);
 void WarnNote(const std::string& Message);
 
 // How one call made without the interpreter's lock ended. The body fills it; Report, with the lock
-// held again, issues each note as a PixmillWarning and raises the error, if any.
+// held again, issues each note as a PixmillWarning and raises the failure, if any.
+enum class EFailure : uint8
+{
+    None,
+    File,       // OSError of Errno on Path
+    Decode,     // DecodeError: the bytes are no image this reads
+    OverBudget, // OverBudgetError
+    Argument,   // ValueError: an argument found wrong only in the work
+    Index,      // IndexError: an element or mip the texture does not have
+};
+
 struct FCallOutcome
 {
     std::vector<std::string> Notes; // the library's log lines and the readers' notes, in order
-    std::string Error;              // bad data: DecodeError (or OverBudgetError)
-    std::string BadArgument;        // an argument found wrong only in the work: ValueError
-    int Errno = 0;                  // a file-system failure on Path: OSError
+    EFailure Failure = EFailure::None;
+    std::string Message;
+    int Errno = 0;
     std::string Path;
 
-    void Fail(std::string Message) { Error = std::move(Message); }
+    // Records the first failure only: what went wrong first is the reason.
+    void Fail(EFailure InFailure, std::string InMessage)
+    {
+        if (Failure == EFailure::None)
+        {
+            Failure = InFailure;
+            Message = std::move(InMessage);
+        }
+    }
     void FailFile(int InErrno, std::string InPath)
     {
-        Errno = InErrno;
-        Path = std::move(InPath);
+        if (Failure == EFailure::None)
+        {
+            Failure = EFailure::File;
+            Errno = InErrno;
+            Path = std::move(InPath);
+        }
     }
-    bool Failed() const { return Errno != 0 || !Error.empty() || !BadArgument.empty(); }
+    bool Failed() const { return Failure != EFailure::None; }
     void Report() const;
 };
+
+// The companion's status as the outcome: its notes, and its failure as the exception of its kind
+// (file-system failures as OSError of the system's errno on Path, which names the file).
+void TakeStatus(const Companion::FStatus& Status, const std::string& Path, FCallOutcome& Outcome);
 
 // The frame of one top-level call on the calling thread without the interpreter's lock: the
 // library's log lines of this call alone (its jobs' included) become its notes, and the host
@@ -96,8 +121,9 @@ py::array WrapImage(FImage&& Image);
 // channels); TypeError or ValueError when it is not. The array must outlive the view.
 FImageView ViewArray(const py::array& Array, const std::string& FormatName, const std::string& GammaName);
 
-// Files.cpp
+// ImageIO.cpp, Textures.cpp
 void RegisterImageIO(py::module_& Module);
+void RegisterTextures(py::module_& Module);
 // Processing.cpp
 void RegisterProcessing(py::module_& Module);
 } // namespace Pixmill::Python

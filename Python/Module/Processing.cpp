@@ -67,15 +67,8 @@ Companion::FResampleOptions ResampleOptions(const std::string& Filter, const std
 
 void FailResample(FCallOutcome& Outcome, const char* What, Companion::EResampleError Error)
 {
-    std::string Message = std::string(What) + ": " + Companion::DescribeResampleError(Error);
-    if (Error == Companion::EResampleError::OverMemoryBudget)
-    {
-        Outcome.Fail(std::move(Message));
-    }
-    else
-    {
-        Outcome.BadArgument = std::move(Message);
-    }
+    Outcome.Fail(Error == Companion::EResampleError::OverMemoryBudget ? EFailure::OverBudget : EFailure::Argument,
+                 std::string(What) + ": " + Companion::DescribeResampleError(Error));
 }
 
 py::tuple Finished(FImage&& Image)

@@ -33,6 +33,7 @@ from . import _pixmill  # noqa: E402
 from ._pixmill import (  # noqa: E402,F401
     ARRAY_FORMATS,
     DecodeError,
+    Texture,
     LossyConversionWarning,
     OverBudgetError,
     PixmillWarning,
@@ -46,7 +47,11 @@ from ._pixmill import (  # noqa: E402,F401
 
 __all__ = [
     "ARRAY_FORMATS",
+    "Comparison",
     "DecodeError",
+    "Texture",
+    "compare",
+    "convert",
     "ImageProperties",
     "LossyConversionWarning",
     "OverBudgetError",
@@ -60,6 +65,7 @@ __all__ = [
     "imwrite",
     "memory_budget",
     "mip_chain",
+    "open",
     "release_memory",
     "resize",
     "retained_memory",
@@ -118,34 +124,67 @@ def _layout(image, gamma, order):
     return _np.ascontiguousarray(Array), Format, gamma
 
 
-def imread(uri, *, index=0, mip=0, order="RGBA", container=None, max_memory=None):
+def imread(uri, *, index=0, mip=0, order="RGBA", container=None, max_memory=None, lenient=False):
     """Decodes an image file (a path or its bytes) into an array.
 
-    A DDS file gives mip ``mip`` of array element ``index`` (all slices of a volume); other
-    containers have one image. ``max_memory`` refuses, with OverBudgetError, a file whose decoded
-    image would take more bytes (the process's budget, ``memory_budget()``, by default). Notes of
-    the reader arrive as PixmillWarning. Raises OSError for the file, DecodeError for its bytes.
+    A DDS file gives mip ``mip`` of array element (cube face) ``index``, all slices of a volume;
+    other containers have one image. ``max_memory`` refuses, with OverBudgetError, a file whose
+    image would take more bytes (the process's budget, ``memory_budget()``, by default).
+    ``lenient`` reads DDS files that known writers got wrong, noting each repair. Notes arrive as
+    PixmillWarning. Raises OSError for the file, DecodeError for its bytes, IndexError for a mip
+    the file lacks. ``container`` names what bytes without a signature hold (TGA).
     """
-    Array, _, _ = _pixmill._read(_source(uri), container or "", _order(order), max_memory, index, mip)
+    Array, _, _ = _pixmill._read(_source(uri), container or "", _order(order), max_memory, index, mip, lenient)
     return Array
 
 
-def imread_with_info(uri, *, index=0, mip=0, order="RGBA", container=None, max_memory=None):
+def imread_with_info(uri, *, index=0, mip=0, order="RGBA", container=None, max_memory=None, lenient=False):
     """imread, and the raw format and gamma space the pixels were decoded into."""
-    Array, Format, Gamma = _pixmill._read(_source(uri), container or "", _order(order), max_memory, index, mip)
+    Array, Format, Gamma = _pixmill._read(_source(uri), container or "", _order(order), max_memory, index, mip, lenient)
     return Array, {"format": Format, "gamma": Gamma}
 
 
 def imwrite(uri, image, *, gamma=None, order="RGBA", container=None, lossy="warn", jpeg_quality=90, png_compression=3):
     """Encodes an array into a file by its extension (or ``container``); ``uri`` None returns the bytes.
 
-    ``gamma`` is how uint8 colour is encoded ("sRGB" by default, "Pow22", "Linear"); other dtypes
-    are linear. A file is written whole or not at all. A container that cannot hold the values
-    exactly issues LossyConversionWarning (``lossy="raise"`` raises it, ``"ignore"`` is silent).
+    ``image`` is an array, or a list of mip levels (level 0 first, each half the one above, as
+    mip_chain gives them) for a DDS file; slices first make a volume. ``gamma`` is how uint8
+    colour is encoded ("sRGB" by default, "Linear"); other dtypes are linear. A file appears
+    whole or not at all. A container that cannot hold the values exactly issues
+    LossyConversionWarning (``lossy="raise"`` raises it, ``"ignore"`` is silent).
     """
-    Array, Format, Gamma = _layout(image, gamma, order)
+    Images = image if isinstance(image, (list, tuple)) else [image]
+    Laid = [_layout(level, gamma, order) for level in Images]
+    if len({(Format, Gamma) for _, Format, Gamma in Laid}) > 1:
+        raise ValueError("every mip level has one dtype, channel count and gamma")
+    _, Format, Gamma = Laid[0]
     Destination = None if uri is None else _source(uri)
-    return _pixmill._write(Destination, Array, Format, Gamma, container or "", lossy, jpeg_quality, png_compression)
+    return _pixmill._write(
+        Destination, [Array for Array, _, _ in Laid], Format, Gamma, container or "", lossy, jpeg_quality, png_compression
+    )
+
+
+def convert(source, destination, *, to=None, format=None, gamma=None, mips=None, mip_filter="kaiser", lenient=False):
+    """File to file as the tool's convert: any container to any (by the extension, or ``to``),
+    every mip of every element kept, or with ``mips`` a chain filtered from level 0 in linear light
+    (0: down to 1 x 1). ``format`` and ``gamma`` choose the output's raw format and gamma space.
+    The output appears whole or not at all."""
+    _pixmill._convert(
+        _os.fsdecode(_os.fspath(source)),
+        _os.fsdecode(_os.fspath(destination)),
+        to or "",
+        format or "",
+        gamma or "",
+        mips,
+        mip_filter,
+        lenient,
+    )
+
+
+def open(uri, *, lenient=False):
+    """A texture kept open: its shape and format as attributes, each image read on demand with
+    ``read(element, mip, order)``. Use it as a context manager, or close it."""
+    return Texture(_source(uri), lenient)
 
 
 @_dataclass(frozen=True)
@@ -189,7 +228,7 @@ def _raw_image(image, gamma):
     """An array and its layout, from an array or a file."""
     if isinstance(image, _np.ndarray) or not isinstance(image, (str, bytes, bytearray, memoryview, _os.PathLike)):
         return _layout(image, gamma, "RGBA")
-    Array, Format, Gamma = _pixmill._read(_source(image), "", True, None, 0, 0)
+    Array, Format, Gamma = _pixmill._read(_source(image), "", True, None, 0, 0, False)
     return Array, Format, Gamma if gamma is None else gamma
 
 
@@ -266,6 +305,32 @@ def stats(image, *, gamma=None):
     Array, Format, Gamma = _raw_image(image, gamma)
     Result = _pixmill._stats(Array, Format, Gamma)
     return Stats(Result["min"], Result["max"], Result["mean"], Result["alpha"])
+
+
+@_dataclass(frozen=True)
+class Comparison:
+    """Per channel (R, G, B, A) largest difference, RMSE and PSNR over every pixel compared, the
+    pixels differing by more than the tolerance, and where the first of them is (element, mip,
+    x, y, z)."""
+
+    max_difference: tuple
+    rmse: tuple
+    psnr: tuple
+    pixels: int
+    differing_pixels: int
+    first_difference: tuple
+
+
+def compare(a, b, *, tolerance=0.0, gamma=None):
+    """Compares two arrays, or every image of two files of one shape, as the tool's compare does:
+    values as stored where both carry the same gamma, in linear light otherwise."""
+    if all(isinstance(x, (str, bytes, bytearray, memoryview, _os.PathLike)) for x in (a, b)):
+        Result = _pixmill._compare_files(_source(a), _source(b), tolerance)
+    else:
+        ArrayA, FormatA, GammaA = _raw_image(a, gamma)
+        ArrayB, FormatB, GammaB = _raw_image(b, gamma)
+        Result = _pixmill._compare(ArrayA, FormatA, GammaA, ArrayB, FormatB, GammaB, tolerance)
+    return Comparison(**Result)
 
 
 def set_memory_budget(size):

@@ -1,6 +1,6 @@
 # The public interface of the pixmill package, written by hand: what each call takes and gives.
 import os
-from typing import Literal, Optional, Tuple, Union
+from typing import Literal, Optional, Sequence, Tuple, Union
 
 import numpy as np
 import numpy.typing as npt
@@ -53,6 +53,7 @@ def imread(
     order: Order = "RGBA",
     container: Optional[Container] = None,
     max_memory: Optional[int] = None,
+    lenient: bool = False,
 ) -> ImageArray: ...
 def imread_with_info(
     uri: Uri,
@@ -62,12 +63,13 @@ def imread_with_info(
     order: Order = "RGBA",
     container: Optional[Container] = None,
     max_memory: Optional[int] = None,
+    lenient: bool = False,
 ) -> Tuple[ImageArray, dict]: ...
 
-# None as uri returns the encoded bytes (container then required).
+# None as uri returns the encoded bytes (container then required). A list is the mips of a DDS file.
 def imwrite(
     uri: Optional[Union[str, os.PathLike[str]]],
-    image: npt.ArrayLike,
+    image: Union[npt.ArrayLike, Sequence[npt.ArrayLike]],
     *,
     gamma: Optional[Gamma] = None,
     order: Order = "RGBA",
@@ -76,6 +78,52 @@ def imwrite(
     jpeg_quality: int = 90,
     png_compression: int = 3,
 ) -> Optional[bytes]: ...
+# File to file in C++, as the tool's convert; mips None keeps the source's, 0 makes the whole chain.
+def convert(
+    source: Union[str, os.PathLike[str]],
+    destination: Union[str, os.PathLike[str]],
+    *,
+    to: Optional[Container] = None,
+    format: Optional[str] = None,
+    gamma: Optional[Gamma] = None,
+    mips: Optional[int] = None,
+    mip_filter: str = "kaiser",
+    lenient: bool = False,
+) -> None: ...
+
+class Texture:
+    """A texture file kept open; read() gives each image on demand, without the GIL."""
+
+    def __init__(self, source: Uri, lenient: bool = False) -> None: ...
+    container: str
+    width: int
+    height: int
+    depth: int
+    mips: int
+    elements: int
+    cubemap: bool
+    format: str
+    gamma: str
+    stored_as: str
+    def read(self, element: int = 0, mip: int = 0, order: Order = "RGBA") -> ImageArray: ...
+    def close(self) -> None: ...
+    def __enter__(self) -> "Texture": ...
+    def __exit__(self, *args: object) -> None: ...
+
+def open(uri: Uri, *, lenient: bool = False) -> Texture: ...
+
+class Comparison:
+    max_difference: Tuple[float, float, float, float]
+    rmse: Tuple[float, float, float, float]
+    psnr: Tuple[float, float, float, float]
+    pixels: int
+    differing_pixels: int
+    first_difference: Optional[Tuple[int, int, int, int, int]]
+
+# Two arrays, or every image of two files of one shape.
+def compare(
+    a: Union[npt.ArrayLike, Uri], b: Union[npt.ArrayLike, Uri], *, tolerance: float = 0.0, gamma: Optional[Gamma] = None
+) -> Comparison: ...
 def improps(uri: Uri, *, container: Optional[Container] = None) -> ImageProperties: ...
 def immeta(uri: Uri, *, container: Optional[Container] = None) -> dict: ...
 def resize(

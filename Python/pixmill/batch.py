@@ -24,8 +24,8 @@ import pixmill
 INPUT_EXTENSIONS = (".png", ".jpg", ".jpeg", ".tga", ".bmp", ".hdr", ".pic", ".exr", ".dds")
 # A task holds inputs until their sizes add up to this.
 GROUP_BYTES = 4 << 20
-# Options a conversion takes, as pixmill.imwrite and pixmill.mip_chain name them.
-CONVERT_OPTIONS = ("gamma", "format", "lossy")
+# Options a conversion takes, as pixmill.convert names them.
+CONVERT_OPTIONS = ("format", "gamma", "mips", "mip_filter", "lenient")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -85,8 +85,7 @@ def _write_digest(output, digest):
 
 def convert_one(source, output, to, options):
     """Converts one input to one output in the calling process."""
-    image = pixmill.imread(source)
-    pixmill.imwrite(output, image, container=to, **options)
+    pixmill.convert(source, output, to=to, **options)
 
 
 def _run_group(pairs, to, options, digest, threads, prepare):
@@ -168,7 +167,8 @@ def convert(
 
     scheduler: a dask Client, a scheduler address, or None for a local cluster made for the batch
     (n_workers processes of threads_per_worker threads each, which is also the thread cap of
-    pixmill in each). options: those of pixmill.imwrite (gamma, lossy). timeout: seconds the whole
+    pixmill in each). options: those of pixmill.convert (format, gamma, mips, mip_filter,
+    lenient). timeout: seconds the whole
     batch may take (dask's TimeoutError past it). prepare: called in the worker with each input
     before it is converted.
     """
@@ -194,7 +194,11 @@ def convert(
     else:
         client = scheduler
     try:
-        groups = groups_of(pairs, group_bytes)
+        # Never fewer tasks than four a worker while inputs last, so that a few large textures
+        # still spread over every worker.
+        workers = max(1, len(client.scheduler_info()["workers"]))
+        total = sum(os.stat(path).st_size for path, _ in pairs if os.path.exists(path))
+        groups = groups_of(pairs, max(1, min(group_bytes, total // (4 * workers))))
         futures = [
             client.submit(_run_group, group, to, options, digest, threads_per_worker, prepare, pure=False)
             for group in groups

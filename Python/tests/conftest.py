@@ -2,7 +2,10 @@
 
 import os
 import pathlib
+import signal
 import struct
+import subprocess
+import sys
 import zlib
 
 import numpy as np
@@ -43,3 +46,19 @@ def noise(shape, dtype, seed=1):
 def lossless_copy(array):
     """A DDS round trip, which keeps every raw format as it is."""
     return pixmill.imread(pixmill.imwrite(None, array, container="dds"))
+
+
+def kill_repeatedly(script, arguments, attempts, first_wait, step):
+    """Runs script (which prints "ready" before its loop of work) and kills it with SIGKILL,
+    attempts times, each a little later in the work than the one before; yields after each kill."""
+    for attempt in range(attempts):
+        child = subprocess.Popen([sys.executable, "-c", script, *map(str, arguments)], stdout=subprocess.PIPE)
+        assert child.stdout.readline() == b"ready\n"
+        try:
+            child.wait(timeout=first_wait + step * attempt)
+        except subprocess.TimeoutExpired:
+            pass
+        child.send_signal(signal.SIGKILL)
+        child.wait()
+        child.stdout.close()
+        yield attempt

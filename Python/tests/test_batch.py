@@ -35,7 +35,13 @@ def inputs(tmp_path):
 
 
 def reference_bytes(source, to):
-    return pixmill.imwrite(None, pixmill.imread(source), container=to, lossy="ignore")
+    """The output of the same conversion in this process."""
+    reference = f"{source}.reference.{to}"
+    pixmill.convert(source, reference, to=to)
+    with open(reference, "rb") as file:
+        data = file.read()
+    os.remove(reference)
+    return data
 
 
 def listing(folder):
@@ -72,7 +78,7 @@ def test_what_is_up_to_date_is_skipped_and_other_options_redo_it(client, inputs,
     os.utime(inputs / "t03.png", ns=(os.stat(out / "t03.png").st_mtime_ns + 10**9,) * 2)
     touched = pixmill.batch.convert(inputs, out, to="png", scheduler=client, timeout=TIMEOUT)
     assert [os.path.basename(row.input) for row in touched if row.status == "done"] == ["t03.png"]
-    linear = pixmill.batch.convert(inputs, out, to="png", gamma="Linear", scheduler=client, timeout=TIMEOUT)
+    linear = pixmill.batch.convert(inputs, out, to="png", mips=0, scheduler=client, timeout=TIMEOUT)
     assert {row.status for row in linear} == {"done"}
 
 
@@ -94,7 +100,7 @@ def test_a_killed_worker_leaves_no_stray_file_and_its_task_runs_elsewhere(client
     out = tmp_path / "out"
     marker = tmp_path / "killed"
     rows = pixmill.batch.convert(
-        inputs, out, to="exr", scheduler=client, group_bytes=1, timeout=TIMEOUT, prepare=kill_once(str(marker)), lossy="ignore"
+        inputs, out, to="exr", scheduler=client, group_bytes=1, timeout=TIMEOUT, prepare=kill_once(str(marker))
     )
     assert marker.exists()
     # Results held by the killed worker are computed again: their outputs are then up to date.

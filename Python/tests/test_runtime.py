@@ -27,6 +27,11 @@ HEAVY_CALLS = {
     "resize": lambda tmp: pixmill.resize(IMAGE, (10, 10)),
     "mip_chain": lambda tmp: pixmill.mip_chain(IMAGE),
     "stats": lambda tmp: pixmill.stats(IMAGE),
+    "convert": lambda tmp: pixmill.convert(tmp / "a.png", tmp / "c.dds", mips=0),
+    "open": lambda tmp: pixmill.open(tmp / "a.png"),
+    "Texture.read": lambda tmp: pixmill.open(PNG).read(),
+    "compare": lambda tmp: pixmill.compare(IMAGE, IMAGE),
+    "compare files": lambda tmp: pixmill.compare(tmp / "a.png", PNG),
 }
 
 

@@ -1,8 +1,9 @@
 // BC7 and BC6H against the test's own decoder from the format definition's tables: seeded random blocks
 // with the mode field forced so that every mode, every partition, every rotation and index selection,
-// every BC6H mode and the reserved encodings all appear.
+// every BC6H mode and the reserved encodings all appear; BC7 under every SIMD form.
 #include "BlockDecode.h"
 #include "BptcReference.h"
+#include "SimdFormTest.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,11 @@ void RandomBlock(std::mt19937_64& Random, uint8_t* Block)
     std::memcpy(Block + 8, &High, 8);
 }
 
-TEST(BptcSweepTest, BC7MatchesTheReferenceDecoder)
+class BC7FormTest : public BlockDecodeTest::FSimdFormTest
+{
+};
+
+TEST_P(BC7FormTest, MatchesTheReferenceDecoder)
 {
     std::mt19937_64 Random(0xB7B7);
     std::set<std::pair<int, int>> Partitions, Rotations;
@@ -97,6 +102,8 @@ TEST(BptcSweepTest, BC7MatchesTheReferenceDecoder)
     EXPECT_EQ(NumRotationCases[5], 4);
     EXPECT_GT(NumInvalid, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, BC7FormTest, BlockDecodeTest::GEverySimdForm, BlockDecodeTest::SimdFormTestName);
 
 TEST(BptcSweepTest, BC7ReservedModeIsTransparentBlack)
 {

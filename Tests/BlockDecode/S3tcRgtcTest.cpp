@@ -1,6 +1,8 @@
-// BC1 to BC5: hand-worked blocks, then seeded random blocks against palettes computed in the test from
-// the real-valued interpolation (double division of exact integers, rounded half away from zero).
+// BC1 to BC5: hand-worked blocks, then seeded random blocks and every pair of BC4 endpoints against
+// palettes computed in the test from the real-valued interpolation (double division of exact
+// integers, rounded half away from zero), under every SIMD form.
 #include "BlockDecode.h"
+#include "SimdFormTest.h"
 
 #include <gtest/gtest.h>
 
@@ -166,7 +168,11 @@ TEST(S3tcRgtcTest, BC4SignedEndpointsMinus128AndMinus127AreBothMinusOne)
     EXPECT_EQ(std::bit_cast<uint32_t>(Texels[0]), 0x3F800000u);
 }
 
-TEST(S3tcRgtcTest, RandomBlocksMatchTheRealValuedPalettes)
+class S3tcRgtcFormTest : public BlockDecodeTest::FSimdFormTest
+{
+};
+
+TEST_P(S3tcRgtcFormTest, RandomBlocksMatchTheRealValuedPalettes)
 {
     std::mt19937_64 Random(0x5A5A);
     for (int Iteration = 0; Iteration < 400000; ++Iteration)
@@ -215,4 +221,36 @@ TEST(S3tcRgtcTest, RandomBlocksMatchTheRealValuedPalettes)
         }
     }
 }
+
+// Every pair of BC4 endpoints (both modes, equal endpoints included), with each of the eight
+// indices twice, as the red of BC4 and the alpha of BC3.
+TEST_P(S3tcRgtcFormTest, EveryPairOfUnsignedEndpoints)
+{
+    // Texel t takes index t % 8: 0, 1, ..., 7, 0, 1, ..., 7 packed in 48 bits.
+    uint64_t Indices = 0;
+    for (int Texel = 0; Texel < 16; ++Texel)
+    {
+        Indices |= uint64_t(Texel % 8) << (3 * Texel);
+    }
+    uint8_t Block[16] = {};
+    std::memcpy(Block + 2, &Indices, 6);
+    for (int Pair = 0; Pair < 65536; ++Pair)
+    {
+        Block[0] = uint8_t(Pair & 255);
+        Block[1] = uint8_t(Pair >> 8);
+        uint8_t BC4U[16];
+        FColor BC3[16];
+        DecodeBC4UnormBlock(Block, BC4U);
+        DecodeBC3Block(Block, BC3);
+        for (int Texel = 0; Texel < 16; ++Texel)
+        {
+            const int Expected = ExpectedUnorm(Block, Texel % 8);
+            ASSERT_EQ(BC4U[Texel], Expected)
+                << "endpoints " << int(Block[0]) << " " << int(Block[1]) << " texel " << Texel;
+            ASSERT_EQ(BC3[Texel].A, Expected) << "endpoints " << int(Block[0]) << " " << int(Block[1]);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, S3tcRgtcFormTest, BlockDecodeTest::GEverySimdForm, BlockDecodeTest::SimdFormTestName);
 } // namespace

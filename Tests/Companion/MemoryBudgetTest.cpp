@@ -85,6 +85,14 @@ TEST(MemoryFacts, MeminfoAvailableIsReadInKibibytes)
     EXPECT_EQ(ParseMeminfoAvailable(""), 0u);
 }
 
+TEST(MemoryFacts, ProcStatusLines)
+{
+    const char* Status = "Name:\tpixmill\nVmPeak:\t  20000 kB\nVmSize:\t   12345 kB\nVmData:\t 678 kB\n";
+    EXPECT_EQ(ParseProcKilobytes(Status, "VmSize:"), 12345u * 1024u);
+    EXPECT_EQ(ParseProcKilobytes(Status, "VmData:"), 678u * 1024u);
+    EXPECT_EQ(ParseProcKilobytes(Status, "VmSwap:"), 0u);
+}
+
 TEST(MemoryFacts, CgroupValuesKnowNoLimit)
 {
     EXPECT_EQ(ParseCgroupMemoryValue("max\n"), UINT64_MAX);
@@ -112,6 +120,15 @@ const FBudgetCase GBudgetCases[] = {
     {"CgroupFull", {8 * GiB, 1 * GiB, 2 * GiB}, 64 * MiB},
     {"LittleFree", {100 * MiB, UINT64_MAX, 0}, 64 * MiB},
     {"NothingKnown", {0, UINT64_MAX, 0}, 1 * GiB},
+    // Address-space limits (prlimit --as: limit, used) and data limits (prlimit --data: limit,
+    // used): what they leave, whole, however little.
+    {"AddressSpaceLeavesLess", {16 * GiB, UINT64_MAX, 0, 2560 * MiB, 512 * MiB}, 2 * GiB},
+    {"AddressSpaceLeavesMore", {2 * GiB, UINT64_MAX, 0, 64 * GiB, 512 * MiB}, 1 * GiB},
+    {"DataLeavesLess", {16 * GiB, UINT64_MAX, 0, UINT64_MAX, 0, 1 * GiB, 256 * MiB}, 768 * MiB},
+    {"BothLimits", {16 * GiB, UINT64_MAX, 0, 3 * GiB, 1 * GiB, 4 * GiB, 1 * GiB}, 2 * GiB},
+    {"AddressSpaceUsedUp", {16 * GiB, UINT64_MAX, 0, 1 * GiB, 1 * GiB}, 0},
+    {"AddressSpaceWithNothingElseKnown", {0, UINT64_MAX, 0, 512 * MiB, 128 * MiB}, 384 * MiB},
+    {"DataBelowTheFloor", {16 * GiB, UINT64_MAX, 0, UINT64_MAX, 0, 96 * MiB, 64 * MiB}, 32 * MiB},
 };
 
 class DefaultMemoryBudget : public ::testing::TestWithParam<FBudgetCase>

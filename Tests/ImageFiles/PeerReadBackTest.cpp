@@ -155,7 +155,8 @@ TEST(PeerReadBackTest, OtherReadersSeeWhatWeWrote)
 {
     if (std::system("/usr/bin/python3 -c 'import OpenImageIO, PIL' 2>/dev/null") != 0)
     {
-        GTEST_SKIP() << "Pillow and OpenImageIO's Python module are not installed";
+        GTEST_SKIP() << "Pillow and OpenImageIO's Python module are not installed (python3-pil, "
+                        "python3-openimageio)";
     }
     char Template[] = "/tmp/pixmill-readback-XXXXXX";
     ASSERT_NE(mkdtemp(Template), nullptr);

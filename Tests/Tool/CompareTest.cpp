@@ -118,6 +118,46 @@ TEST_P(ToolCompareToleranceTest, StatusAndCount)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ToolCompareToleranceTest, ::testing::ValuesIn(ToleranceRows));
 
+// One 8-bit step is within a tolerance of one step, given as a fraction or as its decimal: the
+// float rounding of code / 255 made 45 of these 255 pixels count beyond 0.00392156862745098.
+TEST_F(ToolCompareTest, OneStepIsWithinAToleranceOfOneStep)
+{
+    std::vector<uint8_t> Lower;
+    std::vector<uint8_t> Higher;
+    for (int Code = 0; Code < 255; ++Code)
+    {
+        Lower.insert(Lower.end(), {uint8_t(Code), uint8_t(Code), uint8_t(Code), 255});
+        Higher.insert(Higher.end(), {uint8_t(Code + 1), uint8_t(Code), uint8_t(Code), 255});
+    }
+    struct
+    {
+        const char* Tolerance;
+        int ExitCode;
+        const char* Differing;
+    } const Rows[] = {
+        {"1/255", 0, "  Differing: 0 of 255 pixels by more than 0.00392157"},
+        {"0.00392156862745098", 0, "  Differing: 0 of 255 pixels by more than 0.00392157"},
+        {"0.5/255", 1, "  Differing: 255 of 255 pixels by more than 0.00196078"},
+    };
+    for (const auto& Row : Rows)
+    {
+        SCOPED_TRACE(Row.Tolerance);
+        const FRunResult Result =
+            Compare(BuildDDS(ExtensionHeader(BGRA8, 255, 1, 1), Lower),
+                    BuildDDS(ExtensionHeader(BGRA8, 255, 1, 1), Higher), {"--tolerance", Row.Tolerance});
+        EXPECT_EQ(Result.ExitCode, Row.ExitCode) << Result.Stdout << Result.Stderr;
+        EXPECT_TRUE(HasLine(Result.Stdout, Row.Differing)) << Result.Stdout;
+    }
+    for (const char* Bad : {"1/0", "1/", "/255", "1/-2"})
+    {
+        EXPECT_EQ(Compare(BuildDDS(ExtensionHeader(BGRA8, 255, 1, 1), Lower),
+                          BuildDDS(ExtensionHeader(BGRA8, 255, 1, 1), Higher), {"--tolerance", Bad})
+                      .ExitCode,
+                  2)
+            << Bad;
+    }
+}
+
 // Black where equal; the largest difference white, half of it at level 0.625 of the ramp
 // (red 1, green 0.875, blue 0).
 TEST_F(ToolCompareTest, HeatMap)

@@ -246,7 +246,10 @@ TEST_F(ToolConvertTest, SeveralInputsToADirectory)
     const std::string Directory = Scratch("outputs");
     const std::string First = WriteScratch("first.dds", ReadFileBytes(SamplePath("Gradient.dds")));
     const std::string Second = WriteScratch("second.dds", ReadFileBytes(SamplePath("SkyCube.dds")));
-    EXPECT_EQ(RunTool({"convert", First, Second, "--output-dir", Directory}).ExitCode, 1); // no directory yet
+    // No directory yet: said so (it was "not a directory"); a file in its place is not one.
+    const FRunResult Missing = RunTool({"convert", First, Second, "--output-dir", Directory});
+    ExpectOneProblemLine(Missing, Directory, "no such directory (--output-dir makes none)");
+    ExpectOneProblemLine(RunTool({"convert", First, Second, "--output-dir", First}), First, "not a directory");
     ASSERT_EQ(mkdir(Directory.c_str(), 0755), 0);
     const FRunResult Result = RunTool({"convert", First, Second, "--output-dir", Directory, "--format", "RGBA32F"});
     EXPECT_EQ(Result.ExitCode, 0) << Result.Stderr;
@@ -255,6 +258,12 @@ TEST_F(ToolConvertTest, SeveralInputsToADirectory)
 
     const FRunResult Clash = RunTool({"convert", First, Directory + "/first.dds", "--output-dir", Scratch("")});
     EXPECT_EQ(Clash.ExitCode, 2);
+    // The clash names the file both would be written to, with the extension --to gives it.
+    const std::string Png = WriteScratch("first.png", ReadFileBytes(SamplePath("Gradient.dds")));
+    const FRunResult ClashTo = RunTool({"convert", First, Png, "--output-dir", Directory, "--to", "png"});
+    EXPECT_EQ(ClashTo.ExitCode, 2);
+    EXPECT_NE(ClashTo.Stderr.find("two inputs would both be written to " + Directory + "/first.png"), std::string::npos)
+        << ClashTo.Stderr;
 }
 } // namespace
 } // namespace PixmillToolTest

@@ -21,8 +21,10 @@ const FBudgetCase GBudgetCases[] = {
     {"BilinearFromDds", "dds", {"--filter", "bilinear"}, GBeyondBudget},
     {"BilinearFromPng", "png", {"--filter", "bilinear"}, GBeyondBudget},
     {"BilinearFromTga", "tga", {"--filter", "bilinear"}, GBeyondBudget},
-    // The companion's resampler judges its own work.
-    {"MitchellFromPng", "png", {}, "the working memory needed exceeds the memory budget"},
+    // The companion's resampler judges its own work (into float for EXR), and says it in the
+    // tool's words: "the working memory needed exceeds the memory budget" said neither the
+    // estimate nor the remedy.
+    {"MitchellFromPng", "png", {}, GBeyondBudget},
 };
 
 class ToolImageFileBudgetTest : public FToolTest, public ::testing::WithParamInterface<FBudgetCase>

@@ -121,6 +121,41 @@ TEST_F(ToolMemoryTest, ImageClaimsAreCheckedBeforeTheirRecords)
     }
 }
 
+// Under an address-space limit (prlimit --as) the default budget is what the limit leaves, so
+// work that cannot fit is refused with the estimate, the budget and the remedy; it used to start
+// and end on an allocation failure (exit 134). A machine with few cores may fit the work: then
+// it succeeds. --mips of an image file and stats tell their estimates with --verbose.
+TEST_F(ToolMemoryTest, AddressSpaceLimitAndVerboseEstimates)
+{
+    const std::string Input = Scratch("big.png");
+    const FRunResult Made =
+        RunTool({"resize", SamplePath("Albedo.png"), Input, "--size", "2048x2048", "--filter", "box", "--quiet"});
+    ASSERT_EQ(Made.ExitCode, 0) << Made.Stderr;
+    const FRunResult Limited = RunProgram(
+        "/usr/bin/prlimit", {"--as=157286400", PIXMILL_TOOL, "convert", Input, Scratch("out.dds"), "--mips", "all"});
+    if (Limited.ExitCode != 0)
+    {
+        ExpectOneProblemLine(Limited, Input, "of memory, more than the budget of ");
+        EXPECT_NE(Limited.Stderr.find("; --max-memory SIZE allows more"), std::string::npos);
+    }
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"convert", Input, Scratch("out.dds"), "--mips", "all", "--verbose"},
+          std::vector<std::string>{"stats", Input, "--verbose"}})
+    {
+        SCOPED_TRACE(Arguments[0]);
+        const FRunResult Run = RunTool(Arguments);
+        ASSERT_EQ(Run.ExitCode, 0) << Run.Stderr;
+        size_t NumEstimates = 0;
+        for (const std::string& Line : SplitLines(Run.Stderr))
+        {
+            NumEstimates += Line.rfind("pixmill: note: " + Input + ": estimated peak memory ", 0) == 0 ? 1 : 0;
+        }
+        // The header's, before the decode, then the chain's or the statistics' beside the decoded
+        // image.
+        EXPECT_EQ(NumEstimates, 2u) << Run.Stderr;
+    }
+}
+
 struct FPeakCase
 {
     const char* Name;

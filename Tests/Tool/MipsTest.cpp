@@ -53,6 +53,32 @@ TEST_F(ToolMipsTest, ResizeDefaultFilterAveragesInLinearLight)
     }
 }
 
+// "--mips" alone is the whole chain, wherever it stands; more mips than the chain has are cut to
+// it with a note (they were cut without a word).
+TEST_F(ToolMipsTest, MipsAloneAndTooMany)
+{
+    const std::string Input = WriteScratch("in.dds", Checkerboard(16));
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"convert", Input, Scratch("out.dds"), "--mips"},
+          std::vector<std::string>{"convert", "--mips", Input, Scratch("out.dds")},
+          std::vector<std::string>{"convert", Input, Scratch("out.dds"), "--mips", "all"}})
+    {
+        const FRunResult Run = RunTool(Arguments);
+        ASSERT_EQ(Run.ExitCode, 0) << Run.Stderr;
+        EXPECT_EQ(Run.Stderr, "");
+        FParsedDDS Parsed;
+        ASSERT_TRUE(ParseDDS(ReadFileBytes(Scratch("out.dds")), Parsed));
+        EXPECT_EQ(Parsed.Header.MipCount, 5u);
+    }
+    const FRunResult Many = RunTool({"convert", Input, Scratch("out.dds"), "--mips", "20"});
+    ASSERT_EQ(Many.ExitCode, 0) << Many.Stderr;
+    EXPECT_EQ(Many.Stderr,
+              "pixmill: note: " + Scratch("out.dds") + ": 20 mips asked for; a 16 x 16 texture has 5, all written\n");
+    FParsedDDS Parsed;
+    ASSERT_TRUE(ParseDDS(ReadFileBytes(Scratch("out.dds")), Parsed));
+    EXPECT_EQ(Parsed.Header.MipCount, 5u);
+}
+
 TEST_F(ToolMipsTest, ConvertWritesTheWholeChain)
 {
     const FParsedDDS Parsed = Run("convert", Checkerboard(8), {"--mips", "all", "--mip-filter", "box"});
@@ -119,7 +145,8 @@ TEST_F(ToolMipsTest, RefusedOptions)
     const FRefusal Rows[] = {
         {{"convert", "--mip-filter", "box"}, "--mip-filter needs --mips"},
         {{"convert", "--mips", "0"}, "invalid mip count '0'"},
-        {{"convert", "--mips", "some"}, "invalid mip count 'some'"},
+        // "--mips" takes only "all" or a number from the next word: a word it cannot be is an operand.
+        {{"convert", "--mips=some"}, "invalid mip count 'some'"},
         {{"convert", "--mips", "all", "--mip-filter", "gauss"}, "unknown mip filter 'gauss'"},
         {{"convert", "--mips", "all", "--alpha-coverage", "1.5"}, "invalid alpha reference '1.5'"},
         {{"resize", "--size", "2x2", "--filter", "sharp"}, "unknown filter 'sharp'"},

@@ -115,6 +115,17 @@ TEST(ToolValues, UnknownNamesAreInputProblems)
         {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "RGB8"},
          "pixmill: resize: unknown format 'RGB8'; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, "
          "R16F, R32F"},
+        // A DXGI name is known, decoded and not written: "unknown format" sent people looking.
+        {{"convert", "in.dds", "out.dds", "--format", "BC7"},
+         "pixmill: convert: 'BC7' is DXGI format BC7_UNORM (98), which pixmill reads and decodes but --format "
+         "does not write; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F (BGRE8 too, for "
+         "Radiance HDR files only)"},
+        {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "DXT1"},
+         "pixmill: resize: 'DXT1' is DXGI format BC1_UNORM (71), which pixmill reads and decodes but --format "
+         "does not write; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
+        {{"resize", "in.dds", "out.dds", "--size", "4x4", "--format", "bc3_unorm"},
+         "pixmill: resize: 'bc3_unorm' is DXGI format BC3_UNORM (77), which pixmill reads and decodes but "
+         "--format does not write; choose one of G8, BGRA8, RGBA16, RGBA16F, RGBA32F, G16, R16F, R32F"},
         {{"convert", "in.dds", "out.dds", "--gamma", "2.2"},
          "pixmill: convert: unknown gamma space '2.2'; choose one of Linear, sRGB, Pow22"},
         {{"convert", "in.dds", "out.dds", "--header", "dx11"},

@@ -29,7 +29,8 @@ using Pixmill::Companion::FHeatMap;
 using Pixmill::Companion::FPixelPlace;
 
 constexpr FOptionSpec GOptions[] = {
-    {"--tolerance", "T", "largest difference still counted as equal (default 0: exactly equal)"},
+    {"--tolerance", "T",
+     "largest difference still counted as equal, a number or a fraction such as 1/255 (default 0: exactly equal)"},
     {"--diff", "OUT.png", "write a heat map of the differences of mip 0 of element 0"},
     {"--as-stored", nullptr, "compare values as stored even when the gamma spaces differ"},
     {"--json", nullptr, "print the figures as one JSON object"},
@@ -42,15 +43,30 @@ constexpr int ExitTrouble = 2;
 constexpr const char* ChannelNames[] = {"R", "G", "B", "A"};
 constexpr const char* JsonChannelNames[] = {"r", "g", "b", "a"};
 
+// A decimal number, or a fraction of two ("1/255": one step of an 8-bit code).
 bool ParseTolerance(const std::string& Text, double& OutValue)
 {
     if (Text.empty() || Text.size() > 64)
     {
         return false;
     }
-    char* End = nullptr;
-    OutValue = std::strtod(Text.c_str(), &End);
-    return End == Text.c_str() + Text.size() && std::isfinite(OutValue) && OutValue >= 0.0;
+    const auto Number = [](const std::string& Part, double& OutNumber) {
+        char* End = nullptr;
+        OutNumber = std::strtod(Part.c_str(), &End);
+        return !Part.empty() && End == Part.c_str() + Part.size() && std::isfinite(OutNumber) && OutNumber >= 0.0;
+    };
+    const size_t Slash = Text.find('/');
+    if (Slash == std::string::npos)
+    {
+        return Number(Text, OutValue);
+    }
+    double Divisor = 0.0;
+    if (!Number(Text.substr(0, Slash), OutValue) || !Number(Text.substr(Slash + 1), Divisor) || Divisor == 0.0)
+    {
+        return false;
+    }
+    OutValue /= Divisor;
+    return std::isfinite(OutValue);
 }
 
 std::string DescribeShape(const FTextureShape& Shape)
@@ -209,7 +225,7 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
     if (Arguments.Has("--tolerance") && !ParseTolerance(Arguments.Get("--tolerance"), Tolerance))
     {
         ReportProblem("compare", "invalid --tolerance '" + Arguments.Get("--tolerance") +
-                                     "'; give a number from 0, such as 0.004");
+                                     "'; give a number from 0, such as 0.004, or a fraction such as 1/255");
         return static_cast<EExitCode>(ExitTrouble);
     }
     if (Arguments.Has("--diff") && IsStandardOutput(Arguments.Get("--diff")))

@@ -25,7 +25,7 @@ constexpr FOptionSpec GOptions[] = {
     {"--header", "H",
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
-    {"--mips", "all|N", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
+    {"--mips", "[all|N]", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
@@ -94,7 +94,7 @@ const FCommand& ConvertCommand()
     static const FCommand Command = {
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
-        "       [--mips all|N [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
+        "       [--mips [all|N] [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
         "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
         "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",

@@ -49,6 +49,12 @@ void AppendOptionLines(std::string& Text, std::span<const FOptionSpec> Options)
         Text += Left + (Option.MakeHelp != nullptr ? Option.MakeHelp() : std::string(Option.Help)) + "\n";
     }
 }
+// "all" or a decimal number: what an optional value ("[all|N]") can be.
+bool IsOptionalValueWord(const std::string& Word)
+{
+    return Word == "all" || (!Word.empty() && Word.find_first_not_of("0123456789") == std::string::npos);
+}
+
 } // namespace
 
 bool FParsedArguments::Has(const char* Name) const
@@ -118,6 +124,14 @@ bool ParseArguments(const FCommand& Command, std::span<const std::string> Argume
                 return false;
             }
             Out.Switches.push_back(Option->Name);
+            continue;
+        }
+        // A value in brackets ("[all|N]") may be left out: the next word is taken only when it
+        // is one ("all" or digits), so that "--mips IN OUT" leaves the operands alone.
+        const bool bOptional = Option->ValueName[0] == '[';
+        if (!bInlineValue && bOptional && (Index + 1 >= Arguments.size() || !IsOptionalValueWord(Arguments[Index + 1])))
+        {
+            Out.Values[Option->Name] = "";
             continue;
         }
         if (!bInlineValue)

@@ -48,6 +48,23 @@ bool EstimateStats(const FTexture& In, FStatus& Status)
     return CheckMemoryEstimate(Estimate.Add(EstimateTextureWork(In, FTextureWork{})), Status);
 }
 
+// An image file is judged once decoded (its headers are not read apart): the image and the
+// linear float image of its minimum and maximum.
+bool EstimateImageFileStats(const FTextureInput& Input)
+{
+    FImage Unused;
+    FImageView Decoded;
+    if (Input.DDS != nullptr || !Input.GetView(0, 0, Unused, Decoded))
+    {
+        return true;
+    }
+    FMemoryEstimate Estimate;
+    Estimate.Add(static_cast<uint64_t>(Decoded.GetImageSizeBytes()))
+        .Add(ImageBytes(static_cast<uint64_t>(Decoded.SizeX), static_cast<uint64_t>(Decoded.SizeY),
+                        static_cast<uint64_t>(Decoded.NumSlices), ERawImageFormat::RGBA32F));
+    return CheckMemoryEstimate(Input.Path, Estimate);
+}
+
 bool ComputeStats(const FTextureInput& Input, std::vector<FElementStats>& OutStats)
 {
     FImage Scratch;
@@ -155,7 +172,8 @@ EExitCode RunStats(const FParsedArguments& Arguments)
                              [](const std::string& Path, FJsonWriter* Json, std::string& OutText) {
                                  FTextureInput Input;
                                  std::vector<FElementStats> Stats;
-                                 if (!LoadTextureInput(Path, Input, EstimateStats) || !ComputeStats(Input, Stats))
+                                 if (!LoadTextureInput(Path, Input, EstimateStats) || !EstimateImageFileStats(Input) ||
+                                     !ComputeStats(Input, Stats))
                                  {
                                      return false;
                                  }

@@ -1,18 +1,60 @@
 // Helpers shared by the commands: input/output pairing, output format choice, numbers.
 #include "Commands.h"
 
+#include "DDSDecode.h"
+
 #include "FileIO.h"
 #include "FormatNames.h"
+#include "ImageContainers.h"
 #include "Json.h"
 #include "LegacyDdsOutput.h"
 #include "Progress.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <set>
 #include <sys/stat.h>
 
 namespace Pixmill::Tool
 {
+namespace
+{
+// The DXGI format a --format word names when it is no raw format: "BC7", "bc1_unorm",
+// "DXGI_FORMAT_R8G8_UNORM", or a legacy FourCC name ("DXT1", "ATI2"); UNKNOWN for none.
+Orv::DDS::EDXGIFormat FindDXGIFormatName(const std::string& Word)
+{
+    std::string Name;
+    for (const char Character : Word)
+    {
+        Name += static_cast<char>(std::toupper(static_cast<unsigned char>(Character)));
+    }
+    if (Name.rfind("DXGI_FORMAT_", 0) == 0)
+    {
+        Name.erase(0, 12);
+    }
+    // What the legacy header's FourCCs stand for (DXT2 and DXT4 are the premultiplied forms).
+    static constexpr std::pair<const char*, const char*> FourCCs[] = {
+        {"DXT1", "BC1"}, {"DXT2", "BC2"}, {"DXT3", "BC2"}, {"DXT4", "BC3"},
+        {"DXT5", "BC3"}, {"ATI1", "BC4"}, {"ATI2", "BC5"},
+    };
+    for (const auto& [FourCC, Block] : FourCCs)
+    {
+        Name = Name == FourCC ? std::string(Block) : Name;
+    }
+    for (uint32 Code = 1; Code < 256; ++Code)
+    {
+        const auto Format = static_cast<Orv::DDS::EDXGIFormat>(Code);
+        const std::string Known = Utf16ToUtf8(Orv::DDS::DXGIFormatGetName(Format));
+        if (Known != "UNKNOWN" && (Known == Name || Known == Name + "_UNORM"))
+        {
+            return Format;
+        }
+    }
+    return Orv::DDS::EDXGIFormat::UNKNOWN;
+}
+} // namespace
+
 EExitCode PairInputsWithOutputs(const char* Command, const FParsedArguments& Arguments,
                                 std::vector<FInputOutput>& OutPairs)
 {
@@ -31,15 +73,24 @@ EExitCode PairInputsWithOutputs(const char* Command, const FParsedArguments& Arg
 
     const std::string Directory = Arguments.Get("--output-dir");
     struct stat Status = {};
-    if (stat(Directory.c_str(), &Status) != 0 || !S_ISDIR(Status.st_mode))
+    const bool bFound = stat(Directory.c_str(), &Status) == 0;
+    if (!bFound || !S_ISDIR(Status.st_mode))
     {
-        ReportProblem(Directory, "not a directory");
+        // A folder that is missing is told apart from a file in its place: neither is made.
+        ReportProblem(Directory,
+                      !bFound && errno == ENOENT ? "no such directory (--output-dir makes none)" : "not a directory");
         return EExitCode::InputProblem;
     }
     std::set<std::string> Outputs;
     for (const std::string& Input : Words)
     {
-        const std::string Output = Directory + "/" + Companion::BaseName(Input);
+        // Named as the output will be: --to gives every output its container's extension.
+        std::string Output = Directory + "/" + Companion::BaseName(Input);
+        EContainer To = EContainer::DDS;
+        if (Arguments.Has("--to") && ParseContainerName(Arguments.Get("--to"), To))
+        {
+            Output = Companion::ReplaceExtension(Output, ContainerExtension(To));
+        }
         if (!Outputs.insert(Output).second)
         {
             return ReportUsage(Command, "two inputs would both be written to " + Output);
@@ -133,9 +184,22 @@ bool ParseOutputRequest(const char* Command, const FParsedArguments& Arguments, 
         {
             // BGRE8 is listed only where something can store it: no DDS format holds shared exponents.
             const bool bImageFiles = std::string_view(Command) == "convert";
-            ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; choose one of " +
-                                       ListWritableRawFormatNames() +
-                                       (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : ""));
+            const std::string Choices = "choose one of " + ListWritableRawFormatNames() +
+                                        (bImageFiles ? " (BGRE8 too, for Radiance HDR files only)" : "");
+            // A DXGI name is known: say what pixmill does with it, which is more than "unknown".
+            const Orv::DDS::EDXGIFormat Named = FindDXGIFormatName(Arguments.Get("--format"));
+            Pixmill::Companion::FDDSDecodeTarget Target;
+            if (Named != Orv::DDS::EDXGIFormat::UNKNOWN)
+            {
+                const std::string Name = Utf16ToUtf8(Orv::DDS::DXGIFormatGetName(Named));
+                const bool bDecoded = Pixmill::Companion::GetDDSDecodeTarget(Named, Target);
+                ReportProblem(Command, "'" + Arguments.Get("--format") + "' is DXGI format " + Name + " (" +
+                                           std::to_string(static_cast<uint32>(Named)) + "), which pixmill " +
+                                           (bDecoded ? "reads and decodes" : "knows") +
+                                           " but --format does not write; " + Choices);
+                return false;
+            }
+            ReportProblem(Command, "unknown format '" + Arguments.Get("--format") + "'; " + Choices);
             return false;
         }
         OutRequest.Format = Format;

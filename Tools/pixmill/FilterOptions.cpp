@@ -1,6 +1,8 @@
 // resize's --filter and --edge, and the resampling of one mip through the companion library.
 #include "FilterOptions.h"
 
+#include "MemoryEstimate.h"
+
 #include <cstring>
 
 namespace Pixmill::Tool
@@ -58,7 +60,14 @@ bool ResizeSlices(const std::string& Subject, const FImageView& Source, const FR
             Companion::Resample(Source, Out, SizeX, SizeY, Source.NumSlices, Format, Gamma, Filter.Options);
         if (Error != Companion::EResampleError::None)
         {
-            ReportProblem(Subject, Companion::DescribeResampleError(Error));
+            // A refusal over the budget says by how much and what to do, in the tool's words.
+            FMemoryEstimate Needed;
+            Needed.Add(
+                Companion::EstimateResampleMemory(Source, SizeX, SizeY, Source.NumSlices, Format, Filter.Options));
+            if (Error != Companion::EResampleError::OverMemoryBudget || CheckMemoryEstimate(Subject, Needed))
+            {
+                ReportProblem(Subject, Companion::DescribeResampleError(Error));
+            }
             return false;
         }
         return true;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,21 @@ void PrintToolHelp()
     PrintText(Text);
 }
 
+// Under an address-space or data limit glibc's per-thread malloc arenas, 64 MiB of address space
+// each, reserved as each worker first allocates, take the room the memory budget leaves for the
+// work (a 1024 x 1024 --mips aborted under 200 MiB): one arena then serves every thread. Large
+// blocks are mapped on their own either way.
+void ShareOneArenaUnderLimits()
+{
+    rlimit AddressSpace = {};
+    rlimit Data = {};
+    if ((getrlimit(RLIMIT_AS, &AddressSpace) == 0 && AddressSpace.rlim_cur != RLIM_INFINITY) ||
+        (getrlimit(RLIMIT_DATA, &Data) == 0 && Data.rlim_cur != RLIM_INFINITY))
+    {
+        mallopt(M_ARENA_MAX, 1);
+    }
+}
+
 // A person at a terminal should know why nothing happens.
 void NoteWaitingForData(const std::string& Path)
 {
@@ -49,6 +66,7 @@ void NoteWaitingForData(const std::string& Path)
 
 int main(int Argc, char** Argv)
 {
+    ShareOneArenaUnderLimits();
     Pixmill::Companion::InstallInterruptCleanup("pixmill: an input file shrank while it was being read\n");
     Pixmill::Companion::SetReadWaitNotice(&NoteWaitingForData);
     // The library's reasons go into the tool's one-line messages (--verbose shows them as they come).

@@ -2,6 +2,7 @@
 // --max-size, --pow2, --multiple-of-4 first), with the filter and the texture options asked for,
 // written in place of the mips the file had.
 #include "FilterOptions.h"
+#include "MemoryEstimate.h"
 
 #include <charconv>
 #include <cmath>
@@ -69,7 +70,7 @@ bool ParseMipRequest(const FParsedArguments& Arguments, FMipRequest& OutRequest)
     }
     const std::string Count = Arguments.Get("--mips", "all");
     uint32_t NumMips = 0;
-    if (Count != "all" && (!ParseNumber(Count, 64, NumMips) || NumMips == 0))
+    if (Count != "all" && !Count.empty() && (!ParseNumber(Count, 64, NumMips) || NumMips == 0))
     {
         ReportProblem("convert", "invalid mip count '" + Count + "'; give all or a number from 1 to 64");
         return false;
@@ -150,6 +151,12 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
     // Without --mips a resized texture keeps the number of mips it had.
     const int32 Wanted = Mips.bWanted ? ChainOptions.NumMips : static_cast<int32>(Input.Shape.NumMips);
     const int32 NumMips = Wanted > 0 ? std::min(Wanted, Full) : Full;
+    if (Mips.bWanted && Wanted > Full)
+    {
+        ReportNote(Path, std::to_string(Wanted) + " mips asked for; a " +
+                             DescribeSize(Shape.Width, Shape.Height, bVolume ? Shape.Depth : 1) + " texture has " +
+                             std::to_string(Full) + ", all written");
+    }
     Shape.NumMips = static_cast<uint32>(NumMips);
     FTextureWriter Writer;
     if (!Writer.Begin(Path, Container, Shape, OperatedSource(Input.Source, Operations), Options))
@@ -190,6 +197,15 @@ bool WriteTextureWithMips(FTextureInput& Input, const std::string& Path, EContai
         if (bResized)
         {
             Level0 = &Resized;
+        }
+        // The chain beside the level it is made from, judged (and told, with --verbose) before
+        // any of it is made.
+        FMemoryEstimate Estimate;
+        Estimate.Add(static_cast<uint64_t>(Level0->GetImageSizeBytes()))
+            .Add(Companion::EstimateMipChainMemory(*Level0, bVolume, Writer.Format(), ChainOptions));
+        if (!CheckMemoryEstimate(Input.Path, Estimate))
+        {
+            return false;
         }
         const Companion::EResampleError Error =
             Companion::GenerateMipChain(*Level0, bVolume, Writer.Format(), Writer.GammaSpace(), ChainOptions, Chain);

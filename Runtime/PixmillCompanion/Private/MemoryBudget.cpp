@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <sys/resource.h>
 
 namespace Pixmill::Companion
 {
@@ -189,7 +190,11 @@ std::string FormatMemorySize(uint64_t Bytes)
 
 uint64_t ParseMeminfoAvailable(std::string_view MeminfoText)
 {
-    constexpr std::string_view Key = "MemAvailable:";
+    return ParseProcKilobytes(MeminfoText, "MemAvailable:");
+}
+
+uint64_t ParseProcKilobytes(std::string_view MeminfoText, std::string_view Key)
+{
     size_t Start = 0;
     while (Start < MeminfoText.size())
     {
@@ -250,6 +255,18 @@ FMemoryFacts ReadMemoryFacts()
 {
     FMemoryFacts Facts;
     Facts.MemAvailable = ParseMeminfoAvailable(ReadText("/proc/meminfo"));
+    const std::string Status = ReadText("/proc/self/status");
+    rlimit Limit = {};
+    if (getrlimit(RLIMIT_AS, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY)
+    {
+        Facts.AddressSpaceLimit = Limit.rlim_cur;
+        Facts.AddressSpaceUsed = ParseProcKilobytes(Status, "VmSize:");
+    }
+    if (getrlimit(RLIMIT_DATA, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY)
+    {
+        Facts.DataLimit = Limit.rlim_cur;
+        Facts.DataUsed = ParseProcKilobytes(Status, "VmData:");
+    }
 
     bool bFound = false;
     const std::string Unified = OwnCgroupPath(true);
@@ -292,11 +309,18 @@ uint64_t DefaultMemoryBudgetFrom(const FMemoryFacts& Facts)
         const uint64_t Left = Facts.CgroupLimit > Facts.CgroupUsage ? Facts.CgroupLimit - Facts.CgroupUsage : 0;
         Available = Available == 0 ? Left : std::min(Available, Left);
     }
-    if (Available == 0 && Facts.MemAvailable == 0 && Facts.CgroupLimit == UINT64_MAX)
+    uint64_t Budget = Available == 0 && Facts.MemAvailable == 0 && Facts.CgroupLimit == UINT64_MAX
+                          ? GiB
+                          : std::max<uint64_t>(Available / 2, 64 * MiB);
+    for (const auto& [Limit, Taken] :
+         {std::pair(Facts.AddressSpaceLimit, Facts.AddressSpaceUsed), std::pair(Facts.DataLimit, Facts.DataUsed)})
     {
-        return GiB;
+        if (Limit != UINT64_MAX)
+        {
+            Budget = std::min(Budget, Limit > Taken ? Limit - Taken : 0);
+        }
     }
-    return std::max<uint64_t>(Available / 2, 64 * MiB);
+    return Budget;
 }
 
 uint64_t GetMemoryBudget()
@@ -306,7 +330,7 @@ uint64_t GetMemoryBudget()
     {
         // Two threads may both read the facts; either answer is a fair one.
         uint64_t Expected = 0;
-        GBudget.compare_exchange_strong(Expected, DefaultMemoryBudgetFrom(ReadMemoryFacts()));
+        GBudget.compare_exchange_strong(Expected, std::max<uint64_t>(DefaultMemoryBudgetFrom(ReadMemoryFacts()), 1));
         Budget = GBudget.load(std::memory_order_acquire);
     }
     return Budget;

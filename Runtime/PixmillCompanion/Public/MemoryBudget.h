@@ -28,19 +28,31 @@ struct FMemoryFacts
     uint64_t MemAvailable = 0;         // /proc/meminfo MemAvailable
     uint64_t CgroupLimit = UINT64_MAX; // memory.max (v2) or memory.limit_in_bytes (v1)
     uint64_t CgroupUsage = 0;          // memory.current (v2) or memory.usage_in_bytes (v1)
+    // This process's own limits (soft, as getrlimit gives them) and what it already uses of each.
+    uint64_t AddressSpaceLimit = UINT64_MAX; // RLIMIT_AS
+    uint64_t AddressSpaceUsed = 0;           // /proc/self/status VmSize
+    uint64_t DataLimit = UINT64_MAX;         // RLIMIT_DATA
+    uint64_t DataUsed = 0;                   // /proc/self/status VmData
 };
 
 // MemAvailable from the text of /proc/meminfo, in bytes; 0 when the line is missing.
 PIXMILL_COMPANION_API uint64_t ParseMeminfoAvailable(std::string_view MeminfoText);
+// The value of a "Key:   N kB" line of /proc/meminfo or /proc/self/status (Key with its colon,
+// "VmSize:"), in bytes; 0 when the line is missing.
+PIXMILL_COMPANION_API uint64_t ParseProcKilobytes(std::string_view Text, std::string_view Key);
 // A cgroup memory limit file: "max" (or a v1 value beyond any real memory) is no limit.
 PIXMILL_COMPANION_API uint64_t ParseCgroupMemoryValue(std::string_view Text);
 
-// The facts of this process: /proc/meminfo and the memory controller of its own cgroup.
+// The facts of this process: /proc/meminfo, the memory controller of its own cgroup, its
+// address-space and data limits and /proc/self/status.
 PIXMILL_COMPANION_API FMemoryFacts ReadMemoryFacts();
 
 // Half of what can be had: the smaller of MemAvailable and what the cgroup limit leaves. One
 // command gets a fair share, so that a second program (or a second pixmill) still fits beside
-// it. At least 64 MiB, and 1 GiB when nothing is known.
+// it; at least 64 MiB, and 1 GiB when nothing is known. An address-space or data limit is the
+// process's own, shared with nobody: what it leaves caps that budget whole, however little it is
+// (`prlimit --as` otherwise let work start that could only end in an allocation failure). The
+// estimates' margin covers the worker threads' stacks.
 PIXMILL_COMPANION_API uint64_t DefaultMemoryBudgetFrom(const FMemoryFacts& Facts);
 
 // The budget in force: the last SetMemoryBudget, or else DefaultMemoryBudgetFrom(ReadMemoryFacts())

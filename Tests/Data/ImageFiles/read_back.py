@@ -12,12 +12,33 @@ half floats: EXR files are compared with it after that clamping and rounding, fl
 half a half step (2^-12).
 """
 import os
+import re
+import shutil
 import subprocess
 import sys
 
-import numpy as np
-import OpenImageIO as oiio
-from PIL import Image
+# Each peer capability the comparison needs, and the Debian package that brings it (all listed in
+# .ci/packages/): a machine without one is told what to install instead of failing on the first file.
+try:
+    import numpy as np
+    import OpenImageIO as oiio
+    from PIL import Image
+except ImportError as error:
+    sys.exit(f"read_back.py: {error}: install python3-numpy, python3-openimageio and python3-pil")
+
+
+def missing_capabilities():
+    missing = []
+    if shutil.which("convert-im6.q16hdri") is None:
+        missing.append("ImageMagick's floating-point build (convert-im6.q16hdri): install imagemagick-6.q16hdri")
+    if shutil.which("convert") is None:
+        missing.append("ImageMagick (convert): install imagemagick")
+    else:
+        formats = subprocess.run(["convert", "-list", "format"], stdout=subprocess.PIPE, text=True).stdout
+        if not re.search(r"^\s*EXR\*?\s+\S+\s+r", formats, re.MULTILINE):
+            missing.append("ImageMagick's EXR coder (convert reads no EXR without it): "
+                           "install libmagickcore-6.q16-6-extra")
+    return missing
 
 TYPES = {"u8": "<u1", "u16": "<u2", "u32": "<u4", "f16": "<f2", "f32": "<f4"}
 
@@ -73,6 +94,10 @@ def read_magick(path, kind):
 
 
 def main():
+    missing = missing_capabilities()
+    if missing:
+        print("\n".join("read_back.py: missing " + line for line in missing))
+        return 1
     directory = sys.argv[1]
     failures = 0
     for name in sorted(os.listdir(directory)):

@@ -1,7 +1,7 @@
 // BC7 blocks (the BPTC unorm format): mode, partition, endpoints with P-bits, indices, rotation.
 #include "BitReader.h"
 #include "BlockDecode.h"
-#include "BlockTexels.h"
+#include "BlockDecodeForms.h"
 #include "BptcArithmetic.h"
 #include "BptcTables.h"
 
@@ -40,9 +40,19 @@ private:
     uint32 Bits;
     uint32 AnchorMask;
 };
+
+void MakePalette(const uint32* E0, const uint32* E1, const uint8* Weights, uint32 NumEntries, uint32* OutWords)
+{
+    for (uint32 Entry = 0; Entry < NumEntries; ++Entry)
+    {
+        const uint32 W = Weights[Entry];
+        OutWords[Entry] = PackColor(Interpolate(E0[0], E1[0], W), Interpolate(E0[1], E1[1], W),
+                                    Interpolate(E0[2], E1[2], W), Interpolate(E0[3], E1[3], W));
+    }
+}
 } // namespace
 
-void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
+void DecodeBC7WithPalette(const uint8* Block, uint8* Out, int64 RowStride, FBC7PaletteFunction MakeSubsetPalette)
 {
     const TBlockTexels<FColor> OutTexels{Out, RowStride};
     if (Block[0] == 0)
@@ -130,14 +140,7 @@ void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
         uint32 Palette[3][16];
         for (uint32 Subset = 0; Subset < NumSubsets; ++Subset)
         {
-            const uint32* E0 = Endpoints[2 * Subset];
-            const uint32* E1 = Endpoints[2 * Subset + 1];
-            for (uint32 Entry = 0; Entry < NumEntries; ++Entry)
-            {
-                const uint32 W = Weights[Entry];
-                Palette[Subset][Entry] = PackColor(Interpolate(E0[0], E1[0], W), Interpolate(E0[1], E1[1], W),
-                                                   Interpolate(E0[2], E1[2], W), Interpolate(E0[3], E1[3], W));
-            }
+            MakeSubsetPalette(Endpoints[2 * Subset], Endpoints[2 * Subset + 1], Weights, NumEntries, Palette[Subset]);
         }
         FIndexStream Indices(Reader, Info.IndexBits, AnchorMask, NumSubsets);
         const TBlockTexels<uint32> OutWords{Out, RowStride};
@@ -193,8 +196,14 @@ void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
     }
 }
 
+void StridedBlockDecode::BC7(const uint8* Block, uint8* Out, int64 RowStride)
+{
+    DecodeBC7WithPalette(Block, Out, RowStride, MakePalette);
+}
+
 void DecodeBC7Block(const uint8* Block, FColor* OutTexels)
 {
-    StridedBlockDecode::BC7(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+    ChooseBlockDecodeForm(StridedBlockDecode::BC7, Orv::Core::GetSimdForm())(Block, reinterpret_cast<uint8*>(OutTexels),
+                                                                             4 * sizeof(FColor));
 }
 } // namespace Pixmill::Companion

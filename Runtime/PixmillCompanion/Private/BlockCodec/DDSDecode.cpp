@@ -28,7 +28,8 @@ int32 ChooseNumJobs(int64 NumRows, int64 OutBytes)
 
 // Decodes the block rows [FirstRow, EndRow) of all slices (row r is block row r % BlocksY of slice
 // r / BlocksY) into the image; edge blocks keep only the texels inside it.
-void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView& Image, int64 FirstRow, int64 EndRow)
+void DecodeBlockRows(const FDecodeRow& Row, FBlockDecodeFunction Decode, const uint8* Data, const FImageView& Image,
+                     int64 FirstRow, int64 EndRow)
 {
     const int64 BytesPerPixel = ERawImageFormat::GetBytesPerPixel(Image.Format);
     const int64 BlocksX = (Image.SizeX + 3) / 4;
@@ -49,11 +50,11 @@ void DecodeBlockRows(const FDecodeRow& Row, const uint8* Data, const FImageView&
             const int64 X0 = BlockX * 4;
             if (NumRows == 4 && X0 + 4 <= Image.SizeX)
             {
-                Row.Block(Block, RowStart + X0 * BytesPerPixel, RowBytes);
+                Decode(Block, RowStart + X0 * BytesPerPixel, RowBytes);
                 continue;
             }
             // An edge block: decode aside, keep the texels inside the image.
-            Row.Block(Block, Texels, 4 * BytesPerPixel);
+            Decode(Block, Texels, 4 * BytesPerPixel);
             const int64 CopyBytes = std::min<int64>(4, Image.SizeX - X0) * BytesPerPixel;
             for (int64 Y = 0; Y < NumRows; ++Y)
             {
@@ -138,6 +139,7 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
         return true; // an empty image has no storage to write to
     }
     const FImageView Image = OutImage;
+    const FBlockDecodeFunction Decode = bBlocks ? ChooseBlockDecodeForm(Row->Block, Orv::Core::GetSimdForm()) : nullptr;
     const int32 NumJobs = ChooseNumJobs(NumRows, OutBytes);
     ParallelFor(
         u"Pixmill.Companion.DecodeDDS.PF", NumJobs, 1,
@@ -146,7 +148,7 @@ bool DecodeDDSPixels(EDXGIFormat Format, const uint8* Data, int64 DataSize, int3
             const int64 EndRow = NumRows * (Job + 1) / NumJobs;
             if (bBlocks)
             {
-                DecodeBlockRows(*Row, Data, Image, FirstRow, EndRow);
+                DecodeBlockRows(*Row, Decode, Data, Image, FirstRow, EndRow);
             }
             else
             {

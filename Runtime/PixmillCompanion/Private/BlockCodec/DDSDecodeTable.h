@@ -1,21 +1,20 @@
 // The table of DXGI formats the companion decodes: target raw format, gamma space and decoder of each.
 #pragma once
 
+#include "BlockDecodeForms.h"
 #include "DDSFile.h"
 #include "PixelDecode.h"
 #include "Pixmill.h"
 
 namespace Pixmill::Companion
 {
-// Decodes one 4x4 block into texels of the target format: Out is texel 0, rows RowStride bytes apart.
-using FBlockDecodeFunction = void (*)(const uint8* Block, uint8* Out, int64 RowStride);
-
 struct FDecodeRow
 {
     Orv::DDS::EDXGIFormat Format;
     ERawImageFormat::Type Target;
     EGammaSpace GammaSpace;
-    // Block formats have the block decoder, the others the run decoder.
+    // Block formats have the block decoder (its scalar form; ChooseBlockDecodeForm gives the one to
+    // run), the others the run decoder.
     FBlockDecodeFunction Block;
     FPixelDecodeFunction Pixels;
     const char* Mapping;

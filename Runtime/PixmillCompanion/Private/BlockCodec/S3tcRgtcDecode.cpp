@@ -1,6 +1,6 @@
 // BC1, BC2, BC3 (S3TC) and BC4, BC5 (RGTC) blocks: palettes from two endpoints, texels by index.
 #include "BlockDecode.h"
-#include "BlockTexels.h"
+#include "BlockDecodeForms.h"
 
 #include <cstddef>
 #include <cstring>
@@ -258,22 +258,25 @@ void BC5Snorm(const uint8* Block, uint8* Out, int64 RowStride)
 
 void DecodeBC1Block(const uint8* Block, FColor* OutTexels)
 {
-    StridedBlockDecode::BC1(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+    ChooseBlockDecodeForm(StridedBlockDecode::BC1, Orv::Core::GetSimdForm())(Block, reinterpret_cast<uint8*>(OutTexels),
+                                                                             4 * sizeof(FColor));
 }
 
 void DecodeBC2Block(const uint8* Block, FColor* OutTexels)
 {
-    StridedBlockDecode::BC2(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+    ChooseBlockDecodeForm(StridedBlockDecode::BC2, Orv::Core::GetSimdForm())(Block, reinterpret_cast<uint8*>(OutTexels),
+                                                                             4 * sizeof(FColor));
 }
 
 void DecodeBC3Block(const uint8* Block, FColor* OutTexels)
 {
-    StridedBlockDecode::BC3(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+    ChooseBlockDecodeForm(StridedBlockDecode::BC3, Orv::Core::GetSimdForm())(Block, reinterpret_cast<uint8*>(OutTexels),
+                                                                             4 * sizeof(FColor));
 }
 
 void DecodeBC4UnormBlock(const uint8* Block, uint8* OutTexels)
 {
-    StridedBlockDecode::BC4Unorm(Block, OutTexels, 4);
+    ChooseBlockDecodeForm(StridedBlockDecode::BC4Unorm, Orv::Core::GetSimdForm())(Block, OutTexels, 4);
 }
 
 void DecodeBC4SnormBlock(const uint8* Block, float* OutTexels)
@@ -283,7 +286,8 @@ void DecodeBC4SnormBlock(const uint8* Block, float* OutTexels)
 
 void DecodeBC5UnormBlock(const uint8* Block, FColor* OutTexels)
 {
-    StridedBlockDecode::BC5Unorm(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
+    ChooseBlockDecodeForm(StridedBlockDecode::BC5Unorm,
+                          Orv::Core::GetSimdForm())(Block, reinterpret_cast<uint8*>(OutTexels), 4 * sizeof(FColor));
 }
 
 void DecodeBC5SnormBlock(const uint8* Block, FLinearColor* OutTexels)

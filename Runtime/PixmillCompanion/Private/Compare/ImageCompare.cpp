@@ -102,6 +102,19 @@ double Difference(float A, float B)
     return Value <= std::numeric_limits<double>::max() ? Value : std::numeric_limits<double>::infinity();
 }
 
+// The compared values are floats, each up to half a unit in its last place from the value it
+// stands for: a difference of exactly one 8-bit step (1/255) measured 1/255 plus an ulp and
+// counted beyond a tolerance of 1/255. Within that rounding a difference is within a tolerance;
+// a tolerance of 0 stays exact.
+bool BeyondTolerance(double Value, float A, float B, double Tolerance)
+{
+    // A NaN or an infinity has no rounding to allow: its difference is infinite.
+    const double Larger = std::fmax(std::fabs(static_cast<double>(A)), std::fabs(static_cast<double>(B)));
+    const double Rounding =
+        std::isfinite(Larger) ? static_cast<double>(std::numeric_limits<float>::epsilon()) * Larger : 0.0;
+    return Tolerance == 0.0 ? Value > 0.0 : Value > Tolerance + Rounding;
+}
+
 // Pixels First to First + Count of an image, as a one-row image of its format.
 FImageView PixelRun(const FImageView& Image, int64 First, int64 Count)
 {
@@ -163,16 +176,19 @@ void CompareImages(const FImageView& A, const FImageView& B, EComparedValues Val
         {
             const int64 Index = First + InRun;
             double PixelLargest = 0.0;
+            bool bBeyond = false;
             for (int ChannelIndex = 0; ChannelIndex < 4; ++ChannelIndex)
             {
-                const double Value =
-                    Difference(Channel(PixelsA[InRun], ChannelIndex), Channel(PixelsB[InRun], ChannelIndex));
+                const float ValueA = Channel(PixelsA[InRun], ChannelIndex);
+                const float ValueB = Channel(PixelsB[InRun], ChannelIndex);
+                const double Value = Difference(ValueA, ValueB);
+                bBeyond = bBeyond || BeyondTolerance(Value, ValueA, ValueB, Tolerance);
                 InOutComparison.MaxDifference[ChannelIndex] =
                     std::max(InOutComparison.MaxDifference[ChannelIndex], Value);
                 InOutComparison.SumOfSquares[ChannelIndex] += Value * Value;
                 PixelLargest = std::max(PixelLargest, Value);
             }
-            if (PixelLargest > Tolerance)
+            if (bBeyond)
             {
                 ++InOutComparison.NumDifferingPixels;
                 if (!InOutComparison.bHasFirstDifference)
@@ -190,10 +206,10 @@ void CompareImages(const FImageView& A, const FImageView& B, EComparedValues Val
             {
                 // Beyond the tolerance, a pixel is never shown black, whatever float makes of it.
                 Largest[static_cast<size_t>(Index)] =
-                    PixelLargest > Tolerance ? std::max(static_cast<float>(PixelLargest),
-                                                        std::nextafter(static_cast<float>(Tolerance), 1e30f))
-                                             : 0.0f;
-                if (PixelLargest > Tolerance && std::isfinite(PixelLargest))
+                    bBeyond ? std::max(static_cast<float>(PixelLargest),
+                                       std::nextafter(static_cast<float>(Tolerance), 1e30f))
+                            : 0.0f;
+                if (bBeyond && std::isfinite(PixelLargest))
                 {
                     LargestOfPair = std::max(LargestOfPair, PixelLargest);
                 }

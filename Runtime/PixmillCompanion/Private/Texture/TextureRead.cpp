@@ -69,7 +69,13 @@ bool ReadImagePixels(std::span<const uint8_t> Bytes, const FTextureReadOptions& 
     }
     if (!bRead)
     {
-        return Status.Fail(EStatusCode::Damaged, Error);
+        // A caller tells a file too large for the budget from a damaged one (a binding raises
+        // its own error for it): the header alone says whether the image was.
+        FImageFileInfo Info;
+        std::string InfoError;
+        const bool bOverBudget = ReadImageInfo(Bytes, InOut.Container, Info, InfoError) &&
+                                 static_cast<uint64_t>(Info.DecodedBytes) > ReadOptions.MaxMemoryBytes;
+        return Status.Fail(bOverBudget ? EStatusCode::OverBudget : EStatusCode::Damaged, Error);
     }
     FImage& Image = InOut.HeldImages.emplace_back();
     Image.Swap(Result.Image);
