@@ -15,7 +15,9 @@ needs_tool = pytest.mark.skipif(not TOOL, reason="the pixmill tool is not built"
 
 
 def tool(*args):
-    return subprocess.run([TOOL, *args], capture_output=True, text=True)
+    # The tool carries its own sanitizer runtime when built with one: not the interpreter's preload.
+    environment = {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, env=environment)
 
 
 # (input, output, convert options, the tool's arguments for the same).

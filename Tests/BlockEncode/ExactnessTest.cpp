@@ -216,7 +216,8 @@ TEST(BlockEncodeExactness, MaskedTexelsLeaveNoTrace)
 {
     std::mt19937 Random(3);
     using FEncode = void (*)(const FColor*, const FBlockEncodeOptions&, uint8*, uint32);
-    static constexpr FEncode GEncoders[] = {EncodeBC1Block, EncodeBC2Block, EncodeBC3Block, EncodeBC5UnormBlock};
+    static constexpr FEncode GEncoders[] = {EncodeBC1Block, EncodeBC2Block, EncodeBC3Block, EncodeBC5UnormBlock,
+                                            EncodeBC7Block};
     for (const EBlockEncodeLevel Level : GLevels)
     {
         for (const FTestBlock& Texels : PixmillTest::MakeTestBlocks(200, 21))

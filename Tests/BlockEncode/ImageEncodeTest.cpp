@@ -37,9 +37,10 @@ FImage MakeImage(int32 Width, int32 Height, int32 NumSlices, unsigned Seed)
     return Image;
 }
 
-constexpr EDXGIFormat GFormats[] = {EDXGIFormat::BC1_UNORM,      EDXGIFormat::BC1_UNORM_SRGB, EDXGIFormat::BC2_UNORM,
-                                    EDXGIFormat::BC3_UNORM_SRGB, EDXGIFormat::BC4_UNORM,      EDXGIFormat::BC4_SNORM,
-                                    EDXGIFormat::BC5_UNORM,      EDXGIFormat::BC5_SNORM};
+constexpr EDXGIFormat GFormats[] = {
+    EDXGIFormat::BC1_UNORM, EDXGIFormat::BC1_UNORM_SRGB, EDXGIFormat::BC2_UNORM, EDXGIFormat::BC3_UNORM_SRGB,
+    EDXGIFormat::BC4_UNORM, EDXGIFormat::BC4_SNORM,      EDXGIFormat::BC5_UNORM, EDXGIFormat::BC5_SNORM,
+    EDXGIFormat::BC6H_UF16, EDXGIFormat::BC6H_SF16,      EDXGIFormat::BC7_UNORM, EDXGIFormat::BC7_UNORM_SRGB};
 
 std::vector<uint8> Encode(EDXGIFormat Format, const FImageView& Image, const FBlockEncodeOptions& Options)
 {
@@ -112,8 +113,6 @@ TEST_F(BlockEncodeImage, RefusesWhatItCannotEncode)
     std::string Reason;
     EXPECT_FALSE(EncodeBlockImage(EDXGIFormat::R8G8B8A8_UNORM, Image, {}, Out.data(), 64, &Reason));
     EXPECT_NE(Reason.find("not block-compressed"), std::string::npos) << Reason;
-    EXPECT_FALSE(EncodeBlockImage(EDXGIFormat::BC7_UNORM, Image, {}, Out.data(), 64, &Reason));
-    EXPECT_NE(Reason.find("cannot be encoded yet"), std::string::npos) << Reason;
     EXPECT_FALSE(EncodeBlockImage(EDXGIFormat::BC1_UNORM, Image, {}, Out.data(), 64, &Reason));
     EXPECT_NE(Reason.find("needs 32 bytes but 64"), std::string::npos) << Reason;
     FBlockEncodeOptions Options;

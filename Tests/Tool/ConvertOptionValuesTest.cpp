@@ -27,6 +27,13 @@ const FRefusedCase GRefusedCases[] = {
     {{"--pow2", "--filter", "sharp"}, "unknown filter 'sharp'"},
     {{"--mip-edge", "wrap"}, "--mip-edge needs --mips"},
     {{"--mips", "all", "--mip-edge", "repeat"}, "unknown edge mode 'repeat'"},
+    {{"--height-to-normal", "x"}, "unknown height channel 'x'"},
+    {{"--height-to-normal", "r", "--normal-strength", "0"}, "invalid normal strength '0'"},
+    {{"--height-to-normal", "r", "--normal-strength", "nan"}, "invalid normal strength 'nan'"},
+    {{"--height-to-normal", "r", "--normal-convention", "vulkan"}, "unknown normal convention 'vulkan'"},
+    {{"--height-to-normal", "r", "--height-edge", "repeat"}, "unknown edge mode 'repeat'"},
+    {{"--normal-strength", "3"}, "--normal-strength needs --height-to-normal"},
+    {{"--height-edge", "wrap"}, "--height-edge needs --height-to-normal"},
 };
 
 class ToolConvertOptionValuesTest : public FToolTest, public ::testing::WithParamInterface<FRefusedCase>

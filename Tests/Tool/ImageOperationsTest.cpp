@@ -37,10 +37,8 @@ protected:
 
     std::vector<uint8_t> Convert(const std::vector<std::string>& Options)
     {
-        const std::string Output = Scratch("out.dds");
-        RunOnScratchInput("convert", TwoElements(), Output, Options);
         FParsedDDS Parsed;
-        EXPECT_TRUE(ParseDDS(ReadFileBytes(Output), Parsed));
+        EXPECT_TRUE(ParseDDS(RunOnScratchDDS("convert", TwoElements(), Options), Parsed));
         return Parsed.Data;
     }
 };

@@ -34,10 +34,8 @@ class ToolSizesAndEdgesTest : public FToolTest
 protected:
     FParsedDDS Convert(const std::vector<uint8_t>& Bytes, const std::vector<std::string>& Options)
     {
-        const std::string Output = Scratch("out.dds");
-        RunOnScratchInput("convert", Bytes, Output, Options);
         FParsedDDS Parsed;
-        EXPECT_TRUE(ParseDDS(ReadFileBytes(Output), Parsed));
+        EXPECT_TRUE(ParseDDS(RunOnScratchDDS("convert", Bytes, Options), Parsed));
         return Parsed;
     }
 };

@@ -236,6 +236,14 @@ void FToolTest::RunOnScratchInput(const char* Command, const std::vector<uint8_t
     EXPECT_EQ(Result.Stdout, "");
 }
 
+std::vector<uint8_t> FToolTest::RunOnScratchDDS(const char* Command, const std::vector<uint8_t>& Bytes,
+                                                const std::vector<std::string>& Options) const
+{
+    const std::string Output = Scratch("out.dds");
+    RunOnScratchInput(Command, Bytes, Output, Options);
+    return ReadFileBytes(Output);
+}
+
 void FToolTest::ExpectOneProblemLine(const FRunResult& Result, const std::string& Subject,
                                      const std::string& ReasonPart)
 {

@@ -57,6 +57,10 @@ protected:
     void RunOnScratchInput(const char* Command, const std::vector<uint8_t>& Bytes, const std::string& Output,
                            const std::vector<std::string>& Options, const std::string& ExpectedStderr = "") const;
 
+    // RunOnScratchInput into the scratch file "out.dds", and the bytes written there.
+    std::vector<uint8_t> RunOnScratchDDS(const char* Command, const std::vector<uint8_t>& Bytes,
+                                         const std::vector<std::string>& Options) const;
+
     // Expects exit status 1, nothing on standard output, and exactly one line on standard error:
     // "pixmill: <Subject>: " followed by text containing ReasonPart.
     static void ExpectOneProblemLine(const FRunResult& Result, const std::string& Subject,

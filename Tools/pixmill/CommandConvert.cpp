@@ -2,6 +2,8 @@
 // container.
 #include "Commands.h"
 
+#include "BatchJobs.h"
+#include "BatchReport.h"
 #include "ConvertEstimate.h"
 #include "FilterOptions.h"
 #include "FormatNames.h"
@@ -25,10 +27,18 @@ constexpr FOptionSpec GOptions[] = {
     {"--header", "H",
      "DDS header variant: auto (default), d3d9 (legacy only), d3d10 (extension) or legacy (see below)"},
     {"--output-dir", "DIR", "convert several inputs, each to DIR/<its name>"},
+    {"-j", "N", "with several inputs: convert N at once, sharing the threads and --max-memory (default 1)"},
+    {"--report", "FILE", "write one JSON line per input: input, output, status, seconds, error"},
     {"--mips", "[all|N]", "generate all mips (or N) from mip 0 in linear light, replacing any the input has"},
     {"--mip-filter", "F", "filter of --mips: kaiser (default), box, triangle, mitchell, catmull-rom, lanczos3, ..."},
     {"--alpha-coverage", "REF", "with --mips: keep the fraction of texels with alpha >= REF in every mip"},
     {"--normal-map", nullptr, "with --mips: renormalise filtered normals ([0,1] encoding, signed for float formats)"},
+    {"--height-to-normal", "CH", "make a normal map from the height in CH: r, g, b, a or luminance"},
+    {"--normal-strength", "S", "with --height-to-normal: height units per pixel for a stored 1 (default 2)"},
+    {"--normal-convention", "C", "with --height-to-normal: opengl (green up, +Y; default) or direct3d (-Y)"},
+    {"--height-edge", "E", "with --height-to-normal: beyond the edges clamp (default), wrap or mirror"},
+    {"--invert-y", nullptr, "negate a normal map's green (the other convention): 1 - g, or -g if signed"},
+    {"--reconstruct-z", nullptr, "rebuild a normal map's blue from red and green: sqrt(1 - x^2 - y^2)"},
     {"--swizzle", "RGBA", "output channels from r, g, b, a, 0, 1: bgra, rrr1, ... (stored values moved exactly)"},
     {"--premultiply", nullptr, "multiply colour by alpha (in linear light: sRGB colour is decoded first)"},
     {"--unpremultiply", nullptr, "divide colour by alpha (in linear light; colour where alpha is 0 is kept)"},
@@ -58,6 +68,7 @@ bool ConvertOne(const FInputOutput& Pair, const FTextureOutputOptions& Options, 
     {
         return false;
     }
+    NoteReportedOutput(Output);
     if (Mips.bWanted || ChangesTheSize(Mips, Input.Shape))
     {
         return WriteTextureWithMips(Input, Output, Container, Options, Mips, Operations);
@@ -79,11 +90,16 @@ EExitCode RunConvert(const FParsedArguments& Arguments)
     FImageOperationRequest Operations;
     if (!ParseOutputRequest("convert", Arguments, Options.Request) ||
         !ParseImageFileOptions("convert", Arguments, Options) || !ParseMipRequest(Arguments, Mips) ||
-        !ParseImageOperations(Arguments, Operations))
+        !ParseImageOperations(Arguments, Options.Request, Operations))
     {
         return EExitCode::InputProblem;
     }
-    return MakeEveryOutput(Pairs, "converting", [&](const FInputOutput& Pair) {
+    FBatchOptions Batch;
+    if (!ParseBatchOptions("convert", Arguments, Batch))
+    {
+        return EExitCode::InputProblem;
+    }
+    return MakeOutputsInParallel(Pairs, "converting", Batch, [&](const FInputOutput& Pair) {
         return ConvertOne(Pair, Options, Mips, Operations, Arguments);
     });
 }
@@ -95,9 +111,11 @@ const FCommand& ConvertCommand()
         "convert",
         "IN OUT [--format RAW] [--gamma G] [--to CONTAINER] [--all] [--header H]\n"
         "       [--mips [all|N] [--mip-filter F] [--alpha-coverage REF] [--normal-map]]\n"
-        "       [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] [--flip-horizontal]\n"
+        "       [--height-to-normal CH [--normal-strength S] [--normal-convention C] [--height-edge E]]\n"
+        "       [--invert-y] [--reconstruct-z] [--mip-edge E] [--swizzle RGBA] [--premultiply|--unpremultiply] "
+        "[--flip-horizontal]\n"
         "       [--flip-vertical] [--max-size N] [--pow2] [--multiple-of-4] [--filter F]\n"
-        "       pixmill convert IN... --output-dir DIR [--to CONTAINER] [...]",
+        "       pixmill convert IN... --output-dir DIR [-j N] [--report FILE] [--to CONTAINER] [...]",
         "convert a texture to another raw format or container",
         "Reads a DDS, PNG, JPEG, TGA, BMP, Radiance HDR or OpenEXR file into images of the raw\n"
         "format that holds its pixels, converts them to the raw format and gamma space asked for,\n"
@@ -127,9 +145,12 @@ const FCommand& ConvertCommand()
         "too) is filtered in linear light into a chain down to 1x1, or N mips; mips the input\n"
         "already has are replaced.\n"
         "\n"
-        "--swizzle, --premultiply (or --unpremultiply), --flip-horizontal and --flip-vertical\n"
-        "apply, in that order, to every mip of every element written, or with --mips to mip 0\n"
-        "before the chain is made from it. A swizzle moves stored values unchanged, widening a\n"
+        "--height-to-normal, --invert-y, --reconstruct-z, --swizzle, --premultiply (or\n"
+        "--unpremultiply), --flip-horizontal and --flip-vertical apply, in that order, to every\n"
+        "mip of every element written, or with --mips to mip 0 before the chain is made from it.\n"
+        "A normal map made from height is linear, in the four-channel kin of the source's format\n"
+        "(or of --format's), n / 2 + 1/2 unless that is a float format, which stores n; --invert-y\n"
+        "and --reconstruct-z read existing maps the same way. A swizzle moves stored values unchanged, widening a\n"
         "grey image to four channels first; alpha is multiplied or divided in linear light (an\n"
         "sRGB image's colour is decoded, multiplied and encoded again).\n"
         "\n"
@@ -139,6 +160,12 @@ const FCommand& ConvertCommand()
         "multiple of 4, halfway going up, never beyond N) with --filter (Mitchell by default) in\n"
         "linear light, after the operations above; the chain is then made anew from it, with as\n"
         "many mips as the input had unless --mips says otherwise.\n"
+        "\n"
+        "With several inputs, -j N converts N of them at once in one process: they share the\n"
+        "worker threads, and each input's estimated peak is reserved against --max-memory before\n"
+        "its work starts (an input waits while the others in flight hold too much), so the batch\n"
+        "stays within the budget. A failing input is reported and the others are done (exit 1);\n"
+        "the library's own reasons are then left out of the messages.\n"
         "\n"
         "Block-compressed and other stored formats are decoded first; depth and stencil, video,\n"
         "palette and most typeless formats are refused. Each output is written whole or not at\n"

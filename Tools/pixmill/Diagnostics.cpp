@@ -14,7 +14,8 @@ namespace
 {
 bool GVerbose = false;
 bool GQuiet = false;
-std::string GLastProblem;
+// Each lane of a batch (BatchJobs.h) reports on its own input.
+thread_local std::string GLastProblem;
 
 bool EndsWith(std::string_view Text, std::string_view End)
 {

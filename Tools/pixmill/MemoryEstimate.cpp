@@ -1,6 +1,8 @@
 // The budget check of an estimate, with --verbose's note.
 #include "MemoryEstimate.h"
 
+#include "BatchJobs.h"
+
 #include "MemoryBudget.h"
 
 namespace Pixmill::Tool
@@ -16,6 +18,7 @@ bool CheckMemoryEstimate(const FMemoryEstimate& Estimate, Pixmill::Companion::FS
     }
     if (Estimate.Get() <= Budget)
     {
+        ReserveBatchMemory(Estimate.Get());
         return true;
     }
     return Status.Fail(Pixmill::Companion::EStatusCode::OverBudget, "needs about " + FormatMemorySize(Estimate.Get()) +

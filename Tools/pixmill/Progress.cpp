@@ -4,18 +4,22 @@
 #include "Diagnostics.h"
 
 #include <cstdio>
+#include <mutex>
 #include <unistd.h>
 
 namespace Pixmill::Tool
 {
 namespace
 {
-// The progress drawn at the moment: one command shows one progress line.
+// The progress drawn at the moment: one command shows one progress line. The lanes of a batch
+// draw and erase it from several threads.
 FProgress* GActive = nullptr;
+std::recursive_mutex GLineMutex;
 } // namespace
 
 void EraseProgressLine()
 {
+    std::lock_guard Lock(GLineMutex);
     if (GActive != nullptr)
     {
         GActive->Clear();
@@ -29,6 +33,7 @@ FProgress::FProgress(int InTotal, const char* InVerb)
 
 FProgress::~FProgress()
 {
+    std::lock_guard Lock(GLineMutex);
     Clear();
     if (GActive == this)
     {
@@ -42,6 +47,7 @@ void FProgress::Begin(int Index, const std::string& Name)
     {
         return;
     }
+    std::lock_guard Lock(GLineMutex);
     // Flush what the command printed so far, so the line does not land in the middle of it.
     std::fflush(stdout);
     std::fprintf(stderr, "\r[%d/%d] %s %s\x1b[K", Index + 1, Total, Verb, Name.c_str());
@@ -52,6 +58,7 @@ void FProgress::Begin(int Index, const std::string& Name)
 
 void FProgress::Clear()
 {
+    std::lock_guard Lock(GLineMutex);
     if (bLineDrawn)
     {
         std::fprintf(stderr, "\r\x1b[K");

@@ -105,6 +105,43 @@ PIXMILL_COMPANION_API void EncodeBC5UnormBlock(const FColor* Texels, const FBloc
 PIXMILL_COMPANION_API void EncodeBC5SnormBlock(const FLinearColor* Texels, const FBlockEncodeOptions& Options,
                                                uint8* OutBlock, uint32 TexelMask = GAllBlockTexels);
 
+// BC7 (16 bytes, the BPTC unorm format) from 8-bit RGBA. The error is the squared error of R, G, B weighted
+// by Options.Weights and of alpha weighted 1.0, on the stored (for _SRGB, sRGB-encoded) bytes. Blocks whose
+// counted texels are all opaque use modes 0-3 and 6 (modes 6 with both P-bits 1, so alpha decodes 255) and
+// modes 4-5 with alpha in the channel indexed apart; other blocks use modes 4-7. Exact: a texel of alpha 255
+// decodes with alpha 255 and one of alpha 0 with alpha 0 in every mode, and a block of one colour decodes
+// to exactly that colour (mode 5, from a table of endpoint pairs built with the decoder's arithmetic).
+// Every candidate (mode, partition, rotation, index selection) gets a first fit, endpoints at the ends of
+// the principal axis quantised with the nearest P-bits, and indices chosen on the decoder's palette; the
+// best few then get least-squares rounds, every P-bit choice and single-code steps while they gain.
+// Partitions are ranked by the scatter of their subsets about their means and only the best-ranked ones
+// are fitted. Levels: fastest fits mode 6 (modes 5 and 6 with alpha) and refines it by one least-squares
+// round; fast adds mode 1 on the 2 best partitions (mode 4 with alpha) and refines the best by two rounds
+// and every P-bit choice; normal adds modes 0 and 3 (modes 4 to 7 with alpha), 6 two-subset and 3
+// three-subset partitions and every rotation and index selection, and refines the best 2 with a round
+// of steps; best tries every mode, 16 two-subset and 8 three-subset partitions, and refines the best 4 by
+// three rounds and up to three rounds of steps.
+PIXMILL_COMPANION_API void EncodeBC7Block(const FColor* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock,
+                                          uint32 TexelMask = GAllBlockTexels);
+// BC6H (16 bytes, the BPTC float formats), unsigned (UF16) or signed (SF16), from the R, G, B halves of
+// each texel (alpha ignored). Inputs are read as: NaN 0, +infinity the largest finite half 65504, -infinity
+// -65504 for SF16; every negative value, -0 and -infinity included, is 0 for UF16. The error is the squared
+// difference of the source and decoded halves read as numbers (the magnitude bits, negated for negative
+// values): successive halves differ by one, so this is a piecewise-linear log2 error, 1024 steps a stop,
+// which weighs a relative error alike at every brightness as HDR viewing does and stays finite at 0
+// (where a true log would not). SF16 counts a decoded sign that differs from a nonzero source's as worse
+// than any error of magnitude, so every sign is kept wherever a block's endpoints can keep it. Only the
+// defined modes are written, never a reserved one. Each region's endpoints are fitted once on the principal
+// axis in the decoder's 16-bit interpolation range, then quantised for the most precise modes of one
+// and of two regions whose deltas can hold them (a delta that still does not fit its width is pulled in
+// once, else the mode is dropped); the best few are refined by least squares and single-code steps.
+// Levels: fastest screens one mode of each region count on the best-ranked of the 32 partitions; fast
+// two modes on the best 2 partitions with one least-squares round; normal two modes on 8 partitions
+// and refines the best 2; best four modes on all 32 partitions and refines the best 4.
+PIXMILL_COMPANION_API void EncodeBC6HBlock(const FFloat16Color* Texels, bool bSigned,
+                                           const FBlockEncodeOptions& Options, uint8* OutBlock,
+                                           uint32 TexelMask = GAllBlockTexels);
+
 // What the image driver reads for a DXGI format it encodes: the raw format and gamma space whose values the
 // encoder stores (BGRA8 with the format's gamma for BC1, BC2, BC3 and BC5 UNORM; G8 for BC4 UNORM; R32F
 // for BC4 SNORM; RGBA32F for BC5 SNORM), and the bytes of one block.

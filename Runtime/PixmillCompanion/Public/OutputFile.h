@@ -13,7 +13,8 @@
 
 namespace Pixmill::Companion
 {
-// One output, used from one thread at a time.
+// One output, used from one thread at a time; different outputs may be written from different
+// threads at once.
 class PIXMILL_COMPANION_API FOutputFile final : public FByteSink
 {
 public:

@@ -22,6 +22,13 @@ constexpr FBlockEncodeFunction BC4U = EncodeBytes<uint8, EncodeBC4UnormBlock>;
 constexpr FBlockEncodeFunction BC4S = EncodeBytes<float, EncodeBC4SnormBlock>;
 constexpr FBlockEncodeFunction BC5U = EncodeBytes<FColor, EncodeBC5UnormBlock>;
 constexpr FBlockEncodeFunction BC5S = EncodeBytes<FLinearColor, EncodeBC5SnormBlock>;
+constexpr FBlockEncodeFunction BC7 = EncodeBytes<FColor, EncodeBC7Block>;
+
+template <bool bSigned>
+void EncodeBC6HBytes(const uint8* Texels, const FBlockEncodeOptions& Options, uint8* OutBlock, uint32 TexelMask)
+{
+    EncodeBC6HBlock(reinterpret_cast<const FFloat16Color*>(Texels), bSigned, Options, OutBlock, TexelMask);
+}
 
 constexpr auto G8 = ERawImageFormat::G8;
 constexpr auto BGRA8 = ERawImageFormat::BGRA8;
@@ -33,13 +40,20 @@ constexpr auto SRGB = EGammaSpace::sRGB;
 
 // Format, source raw format, source gamma, bytes per block, encoder.
 constexpr FEncodeRow GRows[] = {
-    {EDXGIFormat::BC1_UNORM, BGRA8, Linear, 8, BC1},        {EDXGIFormat::BC1_UNORM_SRGB, BGRA8, SRGB, 8, BC1},
-    {EDXGIFormat::BC2_UNORM, BGRA8, Linear, 16, BC2},       {EDXGIFormat::BC2_UNORM_SRGB, BGRA8, SRGB, 16, BC2},
-    {EDXGIFormat::BC3_UNORM, BGRA8, Linear, 16, BC3},       {EDXGIFormat::BC3_UNORM_SRGB, BGRA8, SRGB, 16, BC3},
-    {EDXGIFormat::BC4_UNORM, G8, Linear, 8, BC4U},          {EDXGIFormat::BC4_SNORM, R32F, Linear, 8, BC4S},
-    {EDXGIFormat::BC5_UNORM, BGRA8, Linear, 16, BC5U},      {EDXGIFormat::BC5_SNORM, RGBA32F, Linear, 16, BC5S},
-    {EDXGIFormat::BC6H_UF16, RGBA16F, Linear, 16, nullptr}, {EDXGIFormat::BC6H_SF16, RGBA16F, Linear, 16, nullptr},
-    {EDXGIFormat::BC7_UNORM, BGRA8, Linear, 16, nullptr},   {EDXGIFormat::BC7_UNORM_SRGB, BGRA8, SRGB, 16, nullptr},
+    {EDXGIFormat::BC1_UNORM, BGRA8, Linear, 8, BC1},
+    {EDXGIFormat::BC1_UNORM_SRGB, BGRA8, SRGB, 8, BC1},
+    {EDXGIFormat::BC2_UNORM, BGRA8, Linear, 16, BC2},
+    {EDXGIFormat::BC2_UNORM_SRGB, BGRA8, SRGB, 16, BC2},
+    {EDXGIFormat::BC3_UNORM, BGRA8, Linear, 16, BC3},
+    {EDXGIFormat::BC3_UNORM_SRGB, BGRA8, SRGB, 16, BC3},
+    {EDXGIFormat::BC4_UNORM, G8, Linear, 8, BC4U},
+    {EDXGIFormat::BC4_SNORM, R32F, Linear, 8, BC4S},
+    {EDXGIFormat::BC5_UNORM, BGRA8, Linear, 16, BC5U},
+    {EDXGIFormat::BC5_SNORM, RGBA32F, Linear, 16, BC5S},
+    {EDXGIFormat::BC6H_UF16, RGBA16F, Linear, 16, EncodeBC6HBytes<false>},
+    {EDXGIFormat::BC6H_SF16, RGBA16F, Linear, 16, EncodeBC6HBytes<true>},
+    {EDXGIFormat::BC7_UNORM, BGRA8, Linear, 16, BC7},
+    {EDXGIFormat::BC7_UNORM_SRGB, BGRA8, SRGB, 16, BC7},
 };
 } // namespace
 

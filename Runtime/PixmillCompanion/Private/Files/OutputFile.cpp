@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <cstdio>
+#include <functional>
 #include <random>
+#include <thread>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,31 +23,77 @@ namespace Pixmill::Companion
 {
 namespace
 {
-// The named temporary being written, for the signal handler. One output is written at a time.
-char GPendingTemporary[4096];
-std::atomic<bool> GHasPendingTemporary{false};
+// The named temporaries being written, for the signal handler: one slot per thread writing an
+// output (a program may write outputs from several threads at once, each its own). A slot is
+// Free, Writing (its path being filled, not to be read) or Pending.
+enum ESlotState : int
+{
+    Free,
+    Writing,
+    Pending,
+};
+
+struct FPendingSlot
+{
+    std::atomic<int> State{Free};
+    char Path[4096];
+};
+
+constexpr int NumPendingSlots = 256;
+FPendingSlot GPendingSlots[NumPendingSlots];
+thread_local int GThisThreadsSlot = -1;
 
 void SetPendingTemporary(const std::string& Path)
 {
-    if (Path.size() < sizeof(GPendingTemporary))
+    if (Path.size() >= sizeof(FPendingSlot::Path))
     {
-        std::memcpy(GPendingTemporary, Path.c_str(), Path.size() + 1);
-        GHasPendingTemporary.store(true);
+        return;
     }
+    if (GThisThreadsSlot < 0)
+    {
+        for (int Slot = 0; Slot < NumPendingSlots && GThisThreadsSlot < 0; ++Slot)
+        {
+            int Expected = Free;
+            if (GPendingSlots[Slot].State.compare_exchange_strong(Expected, Writing))
+            {
+                GThisThreadsSlot = Slot;
+            }
+        }
+        if (GThisThreadsSlot < 0)
+        {
+            return; // more threads than slots: this one's temporary is left to the caller's cleanup
+        }
+    }
+    FPendingSlot& Slot = GPendingSlots[GThisThreadsSlot];
+    Slot.State.store(Writing);
+    std::memcpy(Slot.Path, Path.c_str(), Path.size() + 1);
+    Slot.State.store(Pending);
 }
 
 void ClearPendingTemporary()
 {
-    GHasPendingTemporary.store(false);
+    if (GThisThreadsSlot >= 0)
+    {
+        GPendingSlots[GThisThreadsSlot].State.store(Free);
+        GThisThreadsSlot = -1;
+    }
+}
+
+void RemovePendingTemporaries()
+{
+    for (FPendingSlot& Slot : GPendingSlots)
+    {
+        if (Slot.State.load() == Pending)
+        {
+            unlink(Slot.Path);
+        }
+    }
 }
 
 extern "C" void RemoveTemporaryAndReraise(int Signal)
 {
     // Only async-signal-safe calls here: unlink, signal, raise.
-    if (GHasPendingTemporary.load())
-    {
-        unlink(GPendingTemporary);
-    }
+    RemovePendingTemporaries();
     std::signal(Signal, SIG_DFL);
     std::raise(Signal);
 }
@@ -55,10 +104,7 @@ const char* GShrunkInputMessage = "";
 
 extern "C" void ReportShrunkInput(int /*Signal*/)
 {
-    if (GHasPendingTemporary.load())
-    {
-        unlink(GPendingTemporary);
-    }
+    RemovePendingTemporaries();
     [[maybe_unused]] const ssize_t Ignored = write(STDERR_FILENO, GShrunkInputMessage, strlen(GShrunkInputMessage));
     _exit(1);
 }
@@ -122,12 +168,39 @@ bool FollowSymlinks(const std::string& Path, std::string& OutTarget, FStatus& Ou
 void FillRandom(std::string& Template)
 {
     static constexpr char Alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::minstd_rand Random(static_cast<unsigned>(getpid()) * 2654435761u ^
-                                   static_cast<unsigned>(time(nullptr)));
+    // One generator a thread: outputs may be finished on several threads at once.
+    thread_local std::minstd_rand Random(
+        static_cast<unsigned>(getpid()) * 2654435761u ^ static_cast<unsigned>(time(nullptr)) ^
+        static_cast<unsigned>(std::hash<std::thread::id>()(std::this_thread::get_id())));
     for (size_t Index = Template.size() - 6; Index < Template.size(); ++Index)
     {
         Template[Index] = Alphabet[Random() % (sizeof(Alphabet) - 1)];
     }
+}
+
+// The process's file-mode mask, read without setting it where the kernel says it
+// (/proc/self/status "Umask:"): setting and restoring it would change it for a moment under the
+// other threads' new files. Older kernels fall back to the exchange.
+mode_t ProcessUmask()
+{
+    if (std::FILE* Status = std::fopen("/proc/self/status", "re"))
+    {
+        char Line[256];
+        unsigned Mask = 0;
+        bool bFound = false;
+        while (!bFound && std::fgets(Line, sizeof(Line), Status) != nullptr)
+        {
+            bFound = std::sscanf(Line, "Umask: %o", &Mask) == 1;
+        }
+        std::fclose(Status);
+        if (bFound)
+        {
+            return static_cast<mode_t>(Mask);
+        }
+    }
+    const mode_t Mask = umask(0);
+    umask(Mask);
+    return Mask;
 }
 
 bool ProcFdAvailable()
@@ -266,8 +339,7 @@ bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, FStatus& Out
         TemporaryName = BaseName(Temporary);
         // mkostemp makes the file readable by its owner only; a new output gets the permissions
         // any new file of this user gets.
-        const mode_t Mask = umask(0);
-        umask(Mask);
+        const mode_t Mask = ProcessUmask();
         fchmod(Fd, 0666 & ~Mask);
     }
     if (bHaveTarget)
