@@ -176,6 +176,13 @@ FBytes ExrHeaderOnly(int32_t Size)
                  FBytes(16, 0)});
 }
 
+// A 4 x 4 grey PNG with an ICC profile that inflates to 100 MiB.
+FBytes ProfilePng()
+{
+    const FBytes Profile = Join({{'x', 0, 0}, Deflated(FBytes(size_t(100) << 20, 0))});
+    return Join({PngStart(4, 4, 0), Chunk("iCCP", Profile), Chunk("IDAT", Deflated(GGreyRows)), Chunk("IEND", {})});
+}
+
 struct FReadOutcome
 {
     bool bRead = false;
@@ -244,13 +251,7 @@ const FHostileRefusal GRefusals[] = {
      "times)"},
     // An ICC profile that inflates to 100 MiB, under 64 MiB: the inflate buffer's growth is refused
     // by the budget (it reached 100 MiB before the chunk limit refused it).
-    {"PngProfileBeyondTheBudget",
-     [] {
-         const FBytes Profile = Join({{'x', 0, 0}, Deflated(FBytes(size_t(100) << 20, 0))});
-         FBytes Png = PngStart(4, 4, 0);
-         return Join({Png, Chunk("iCCP", Profile), Chunk("IDAT", Deflated(GGreyRows)), Chunk("IEND", {})});
-     },
-     EImageContainer::PNG, uint64_t(64) << 20, "PNG: out of memory"},
+    {"PngProfileBeyondTheBudget", ProfilePng, EImageContainer::PNG, uint64_t(64) << 20, "PNG: out of memory"},
     // 65536 x 65536 in 329 bytes, under a budget its 24 GiB fit: the process aborted.
     {"ExrChunksBeyondItsBytes", [] { return ExrHeaderOnly(65536); }, EImageContainer::EXR, uint64_t(64) << 30,
      "EXR: the file's 4096 chunks need at least 65536 bytes; the file has 329"},
@@ -361,6 +362,18 @@ TEST(HostileDdsTest, ImagesBeyondTheFileAreRefusedFromTheHeader)
     EXPECT_FALSE(ReadImageInfo(Dds, EImageContainer::DDS, Info, Error));
     EXPECT_EQ(Error, "DDS: truncated: its 20971500 images need " + FormatMemorySize(Total) +
                          " after the headers, the file has 0 bytes");
+}
+
+// Reading the headers alone inflates the profile too, within the process's budget.
+TEST(HostilePngTest, HeadersKeepToTheProcessBudget)
+{
+    const uint64_t Previous = GetMemoryBudget();
+    SetMemoryBudget(uint64_t(64) << 20);
+    FImageFileInfo Info;
+    std::string Error;
+    EXPECT_FALSE(ReadImageInfo(ProfilePng(), EImageContainer::PNG, Info, Error));
+    EXPECT_EQ(Error, "PNG: out of memory");
+    SetMemoryBudget(Previous);
 }
 
 // The scan limit counts scans, not files that have many: 500 are read.

@@ -4,6 +4,8 @@
 #include "HostFixture.h"
 #include "ToolRunner.h"
 
+#include <spng.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -50,6 +52,75 @@ TEST_F(ToolMemoryTest, WorkBeyondTheBudgetIsRefusedWithOneLine)
     }
 }
 
+// The "peak N" line that /usr/bin/time -f "peak %M" adds, in KiB.
+double PeakKiB(const std::string& Stderr)
+{
+    const size_t Found = Stderr.rfind("peak ");
+    EXPECT_NE(Found, std::string::npos) << Stderr;
+    return Found == std::string::npos ? 0.0 : std::strtod(Stderr.c_str() + Found + 5, nullptr);
+}
+
+// An image file's header is judged as a DDS file's is: an EXR output or a preview of a 4096 x 4096
+// grey PNG holds its 16 MiB decode and a converted image many times that. Only the decode was
+// weighed, and a 995 KB PNG under --max-memory 1G peaked at 5 GB.
+TEST_F(ToolMemoryTest, ImageFileWorkCountsItsWorkingImages)
+{
+    std::vector<uint8_t> Pixels(size_t(4096) * 4096);
+    for (size_t Index = 0; Index < Pixels.size(); ++Index)
+    {
+        Pixels[Index] = uint8_t(Index % 4096 / 16);
+    }
+    spng_ctx* Encoder = spng_ctx_new(SPNG_CTX_ENCODER);
+    ASSERT_NE(Encoder, nullptr);
+    spng_set_option(Encoder, SPNG_ENCODE_TO_BUFFER, 1);
+    spng_ihdr Ihdr = {};
+    Ihdr.width = Ihdr.height = 4096;
+    Ihdr.bit_depth = 8;
+    Ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+    size_t Size = 0;
+    int Error = spng_set_ihdr(Encoder, &Ihdr);
+    Error =
+        Error ? Error : spng_encode_image(Encoder, Pixels.data(), Pixels.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    void* Png = Error ? nullptr : spng_get_png_buffer(Encoder, &Size, &Error);
+    spng_ctx_free(Encoder);
+    ASSERT_NE(Png, nullptr) << spng_strerror(Error);
+    const std::string Input =
+        WriteScratch("smooth.png", std::vector<uint8_t>(static_cast<uint8_t*>(Png), static_cast<uint8_t*>(Png) + Size));
+    std::free(Png);
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"convert", Input, Scratch("out.exr")}, {"preview", Input, Scratch("out.png")}})
+    {
+        SCOPED_TRACE(Arguments[0]);
+        std::vector<std::string> Limited = Arguments;
+        Limited.insert(Limited.end(), {"--max-memory", "200M"});
+        ExpectOneProblemLine(RunTool(Limited), Input,
+                             "of memory, more than the budget of 200.0 MiB; --max-memory SIZE allows more");
+    }
+    EXPECT_EQ(ListDirectory(ScratchDir), std::vector<std::string>{"smooth.png"});
+}
+
+// 148 bytes claiming a 1D array of 1048575 elements of 20 mips: refused from the header's
+// arithmetic before a record is made for each of its 21 million images (which took 988 MB).
+TEST_F(ToolMemoryTest, ImageClaimsAreCheckedBeforeTheirRecords)
+{
+    if (access("/usr/bin/time", X_OK) != 0)
+    {
+        GTEST_SKIP() << "/usr/bin/time is not installed";
+    }
+    FDdsHeader Header = ExtensionHeader(61, 1048575, 1, 20, 1048575); // R8_UNORM
+    Header.ResourceDimension = 2;
+    const std::string Input = WriteScratch("array.dds", BuildDDS(Header, {}));
+    for (const char* Command : {"info", "stats"})
+    {
+        SCOPED_TRACE(Command);
+        const FRunResult Run = RunProgram("/usr/bin/time", {"-f", "peak %M", PIXMILL_TOOL, Command, Input});
+        EXPECT_EQ(Run.ExitCode, 1);
+        EXPECT_EQ(Run.Stderr.rfind("pixmill: " + Input + ": the file is truncated (TruncatedData)", 0), 0u)
+            << Run.Stderr;
+        EXPECT_LT(PeakKiB(Run.Stderr), 64.0 * 1024) << Run.Stderr;
+    }
+}
+
 // Under an address-space limit (prlimit --as) the default budget is what the limit leaves, so
 // work that cannot fit is refused with the estimate, the budget and the remedy; it used to start
 // and end on an allocation failure (exit 134). A machine with few cores may fit the work: then
@@ -79,8 +150,9 @@ TEST_F(ToolMemoryTest, AddressSpaceLimitAndVerboseEstimates)
         {
             NumEstimates += Line.rfind("pixmill: note: " + Input + ": estimated peak memory ", 0) == 0 ? 1 : 0;
         }
-        // The chain, or the statistics, beside the decoded image.
-        EXPECT_EQ(NumEstimates, 1u) << Run.Stderr;
+        // The header's, before the decode, then the chain's or the statistics' beside the decoded
+        // image.
+        EXPECT_EQ(NumEstimates, 2u) << Run.Stderr;
     }
 }
 
@@ -103,14 +175,6 @@ const FPeakCase GPeakCases[] = {
     {"ResizeUp", BGRA8, 1024, 1, 4, {"resize", "OUT", "--size", "2048x2048", "--format", "RGBA32F"}},
     {"Stats", RGBA16F, 2048, 1, 8, {"stats"}},
 };
-
-// The "peak N" line that /usr/bin/time -f "peak %M" adds, in KiB.
-double PeakKiB(const std::string& Stderr)
-{
-    const size_t Found = Stderr.rfind("peak ");
-    EXPECT_NE(Found, std::string::npos) << Stderr;
-    return Found == std::string::npos ? 0.0 : std::strtod(Stderr.c_str() + Found + 5, nullptr);
-}
 
 class ToolMemoryPeakTest : public ToolMemoryTest, public ::testing::WithParamInterface<FPeakCase>
 {

@@ -134,6 +134,22 @@ TEST_F(ToolOutputTargetTest, RegularTargetsKeepLinksModesAndOwners)
 }
 
 // Names of 240 to 255 bytes are written, new and replaced, with nothing left beside them.
+// An empty name, as an output or an input, is named as one ("pixmill: : cannot replace" said
+// nothing), and nothing is written.
+TEST_F(ToolOutputTargetTest, EmptyNamesAreNamed)
+{
+    const std::string Sample = SamplePath("Albedo.png");
+    for (const std::vector<std::string>& Arguments :
+         {std::vector<std::string>{"convert", Sample, ""}, {"preview", Sample, ""}, {"convert", "", Scratch("o.dds")}})
+    {
+        const FRunResult Result = RunTool(Arguments);
+        EXPECT_EQ(Result.ExitCode, 1);
+        EXPECT_EQ(Result.Stderr.rfind("pixmill: \"\": ", 0), 0u) << Result.Stderr;
+        EXPECT_NE(Result.Stderr.find("an empty name names no file\n"), std::string::npos) << Result.Stderr;
+    }
+    EXPECT_EQ(ListDirectory(ScratchDir), (std::vector<std::string>{"expected.dds", "in.dds"}));
+}
+
 TEST_F(ToolOutputTargetTest, LongNamesFit)
 {
     for (const size_t Length : {240u, 250u, 255u})

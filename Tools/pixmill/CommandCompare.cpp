@@ -7,6 +7,7 @@
 #include "ImageCompare.h"
 #include "Json.h"
 #include "MemoryEstimate.h"
+#include "TerminalText.h"
 #include "TextureInput.h"
 #include "TextureOutput.h"
 
@@ -107,8 +108,8 @@ std::string FormatColour(const FLinearColor& Color)
 std::string FormatReport(const FTextureInput& A, const FTextureInput& B, EComparedValues Values, uint32 NumMips,
                          uint32 NumElements, double Tolerance, const FComparison& Result)
 {
-    std::string Text =
-        A.Path + " (" + DescribeFormat(A.Source) + ") against " + B.Path + " (" + DescribeFormat(B.Source) + ")\n";
+    std::string Text = EscapeForTerminal(A.Path) + " (" + DescribeFormat(A.Source) + ") against " +
+                       EscapeForTerminal(B.Path) + " (" + DescribeFormat(B.Source) + ")\n";
     Text += "  Compared:  " + std::to_string(NumMips * NumElements) +
             (NumMips * NumElements == 1 ? " image" : " images") + " of " +
             DescribeSize(A.Shape.Width, A.Shape.Height, A.Shape.Depth) + ", " +
@@ -262,8 +263,8 @@ EExitCode RunCompare(const FParsedArguments& Arguments)
             }
             else
             {
-                PrintText(A.Path + " (" + DescribeShape(A.Shape) + ") and " + B.Path + " (" + DescribeShape(B.Shape) +
-                          ") differ in shape\n");
+                PrintText(EscapeForTerminal(A.Path) + " (" + DescribeShape(A.Shape) + ") and " +
+                          EscapeForTerminal(B.Path) + " (" + DescribeShape(B.Shape) + ") differ in shape\n");
             }
             return static_cast<EExitCode>(ExitDiffer);
         }

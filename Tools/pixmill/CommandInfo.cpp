@@ -7,6 +7,7 @@
 #include "ImageFileInfo.h"
 #include "Json.h"
 #include "ReadingOptions.h"
+#include "TerminalText.h"
 #include "TextureInput.h"
 
 #include <cinttypes>
@@ -118,7 +119,7 @@ std::string FormatText(const std::string& Path, const FTexture& In)
     std::string ValidationMessage;
     const std::string Validation = ValidationText(File, ValidationMessage);
     char Line[512];
-    std::string Text = Path + "\n";
+    std::string Text = EscapeForTerminal(Path) + "\n";
     std::snprintf(Line, sizeof(Line), "  Shape:       %dD, %u x %u x %u, %u mip%s, array size %u, %s\n", File.Dimension,
                   File.Width, File.Height, File.Depth, File.MipCount, File.MipCount == 1 ? "" : "s", File.ArraySize,
                   IsCube(File) ? "cube map" : "not a cube map");

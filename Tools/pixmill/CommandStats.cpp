@@ -7,6 +7,7 @@
 #include "MemoryEstimate.h"
 #include "TextureInput.h"
 #include "Json.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 
@@ -94,8 +95,8 @@ std::string FormatText(const std::string& Path, const FTextureInput& Input, cons
 {
     char Line[256];
     const FTextureShape& Shape = Input.Shape;
-    std::string Text = Path + ": " + StoredFormat(Input) + " read as " + RawFormatName(Input.Source.Format) + " " +
-                       GammaSpaceName(Input.Source.GammaSpace) + "\n";
+    std::string Text = EscapeForTerminal(Path) + ": " + StoredFormat(Input) + " read as " +
+                       RawFormatName(Input.Source.Format) + " " + GammaSpaceName(Input.Source.GammaSpace) + "\n";
     std::snprintf(Line, sizeof(Line), "  Mip 0: %u x %u x %u, %u element%s (linear values)\n", Shape.Width,
                   Shape.Height, Shape.Depth, Shape.NumElements, Shape.NumElements == 1 ? "" : "s");
     Text += Line;

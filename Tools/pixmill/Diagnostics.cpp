@@ -3,6 +3,7 @@
 
 #include "Logging.h"
 #include "Progress.h"
+#include "TerminalText.h"
 
 #include <cstdio>
 #include <utility>
@@ -49,15 +50,15 @@ EExitCode Worse(EExitCode A, EExitCode B)
 
 void ReportProblem(std::string_view Subject, std::string_view Reason)
 {
-    // "-" as an input is standard input; outputs name "standard output" themselves.
-    if (Subject == "-")
+    // "-" as an input is standard input; outputs name "standard output" themselves. An empty
+    // name is shown as one, not as nothing between two colons.
+    if (Subject == "-" || Subject.empty())
     {
-        Subject = "standard input";
+        Subject = Subject.empty() ? "\"\"" : "standard input";
     }
     GLastProblem = Reason;
     EraseProgressLine();
-    std::fprintf(stderr, "pixmill: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
-                 static_cast<int>(Reason.size()), Reason.data());
+    std::fprintf(stderr, "pixmill: %s: %s\n", EscapeForTerminal(Subject).c_str(), EscapeForTerminal(Reason).c_str());
 }
 
 std::string TakeLastProblem()
@@ -76,15 +77,14 @@ void ReportNote(std::string_view Subject, std::string_view Text)
         return;
     }
     EraseProgressLine();
-    std::fprintf(stderr, "pixmill: note: %.*s: %.*s\n", static_cast<int>(Subject.size()), Subject.data(),
-                 static_cast<int>(Text.size()), Text.data());
+    std::fprintf(stderr, "pixmill: note: %s: %s\n", EscapeForTerminal(Subject).c_str(),
+                 EscapeForTerminal(Text).c_str());
 }
 
 EExitCode ReportUsage(std::string_view Command, std::string_view Reason)
 {
     const std::string Name = Command.empty() ? std::string("pixmill") : "pixmill " + std::string(Command);
-    std::fprintf(stderr, "%s: %.*s\nTry '%s --help'.\n", Name.c_str(), static_cast<int>(Reason.size()), Reason.data(),
-                 Name.c_str());
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", Name.c_str(), EscapeForTerminal(Reason).c_str(), Name.c_str());
     return EExitCode::Usage;
 }
 

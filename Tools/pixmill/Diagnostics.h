@@ -23,7 +23,8 @@ enum class EExitCode : int
 EExitCode Worse(EExitCode A, EExitCode B);
 
 // "pixmill: <Subject>: <Reason>" on standard error; Subject is usually a file name, "-" being
-// called standard input.
+// called standard input. Both are escaped for the terminal (TerminalText.h), as notes and usage
+// reasons are.
 void ReportProblem(std::string_view Subject, std::string_view Reason);
 // The Reason of the last ReportProblem since the last call, for a JSON entry of a failed file.
 std::string TakeLastProblem();

@@ -5,6 +5,7 @@
 #include "FormatNames.h"
 #include "Json.h"
 #include "ReadingOptions.h"
+#include "TerminalText.h"
 #include "TextureInput.h"
 
 #include <cstdio>
@@ -42,11 +43,11 @@ std::string Chromaticity(double X, double Y)
 
 std::string FormatText(const std::string& Path, const Companion::FImageFileInfo& Info)
 {
-    std::string Text = Path + "\n";
+    std::string Text = EscapeForTerminal(Path) + "\n";
     Text += std::string("  Container:   ") + ContainerName(Info.Container) + "\n";
     Text +=
         "  Size:        " + DescribeSize(static_cast<uint32>(Info.SizeX), static_cast<uint32>(Info.SizeY), 1) + "\n";
-    Text += "  Stored as:   " + Info.Layout + "\n";
+    Text += "  Stored as:   " + EscapeForTerminal(Info.Layout) + "\n";
     Text += "  Encoding:    " + DescribeTransfer(Info) +
             (Info.TransferNote.empty() ? std::string() : " (" + Info.TransferNote + ")") + "\n";
     if (Info.bHasChromaticities)
@@ -57,13 +58,13 @@ std::string FormatText(const std::string& Path, const Companion::FImageFileInfo&
     }
     if (!Info.IccProfileName.empty())
     {
-        Text += "  ICC profile: " + Info.IccProfileName + "\n";
+        Text += "  ICC profile: " + EscapeForTerminal(Info.IccProfileName) + "\n";
     }
     Text += "  Read as:     " + RawFormatName(Info.Format) + " " + GammaSpaceName(Info.GammaSpace) +
             (Info.bExact ? " (the file's values without loss)" : " (the nearest raw format; not exact)") + "\n";
     for (const std::string& Part : Info.OtherParts)
     {
-        Text += "  Left out:    " + Part + "\n";
+        Text += "  Left out:    " + EscapeForTerminal(Part) + "\n";
     }
     return Text;
 }

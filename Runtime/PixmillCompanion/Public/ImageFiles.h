@@ -148,7 +148,8 @@ struct FReadImageResult
 PIXMILL_COMPANION_API bool ReadImage(std::span<const uint8> Bytes, EImageContainer Container,
                                      const FImageReadOptions& Options, FReadImageResult& OutResult,
                                      std::string& OutError);
-// The header only: OutInfo as ReadImage would fill it, without decoding pixels.
+// The header only: OutInfo as ReadImage would fill it, without decoding pixels; what the codecs
+// hold for the headers (inflated chunks) keeps to the process's budget (MemoryBudget.h).
 PIXMILL_COMPANION_API bool ReadImageInfo(std::span<const uint8> Bytes, EImageContainer Container,
                                          FImageFileInfo& OutInfo, std::string& OutError);
 

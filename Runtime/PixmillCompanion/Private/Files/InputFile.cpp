@@ -71,6 +71,10 @@ bool FInputFile::Open(const std::string& InPath, FStatus& OutStatus)
 {
     Release();
     Path = InPath;
+    if (Path.empty())
+    {
+        return OutStatus.Fail(EStatusCode::Unsupported, "an empty name names no file");
+    }
     if (Path == "-")
     {
         Fd = STDIN_FILENO;

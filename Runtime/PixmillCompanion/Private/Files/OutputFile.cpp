@@ -262,6 +262,10 @@ bool FOutputFile::Fail(const std::string& Reason)
 
 bool FOutputFile::Open(const std::string& Path, uint64_t TotalSize, FStatus& OutStatus, bool bMap)
 {
+    if (Path.empty())
+    {
+        return OutStatus.Fail(EStatusCode::Unsupported, "an empty name names no file");
+    }
     if (Path == "-")
     {
         std::fflush(stdout);

@@ -11,6 +11,35 @@ namespace Pixmill::Companion
 {
 namespace
 {
+// An image file's header gives its decoded image's size and format, which is what Judge weighs
+// (the image and every working image a command makes of it) before anything is decoded.
+bool JudgeImageFile(std::span<const uint8_t> Bytes, FTexture& Texture, FStatus& Status, const FTextureJudge& Judge)
+{
+    FImageFileInfo Info;
+    std::string Error;
+    if (!ReadImageInfo(Bytes, Texture.Container, Info, Error))
+    {
+        return Status.Fail(EStatusCode::Damaged, Error);
+    }
+    Texture.Shape.Width = static_cast<uint32>(Info.SizeX);
+    Texture.Shape.Height = static_cast<uint32>(Info.SizeY);
+    Texture.Source.Format = Info.Format;
+    Texture.Source.GammaSpace = Info.GammaSpace;
+    // Judges size their work by the largest mip and the file's bytes; while judged, the image's
+    // record stands in for the mip, and the file, held whole, for the pixel data.
+    Orv::DDS::FDDSMip Image;
+    Image.Width = Texture.Shape.Width;
+    Image.Height = Texture.Shape.Height;
+    Image.Depth = 1;
+    Image.DataSize = Info.DecodedBytes;
+    Texture.Mips.assign(1, Image);
+    Texture.PixelDataSize = Bytes.size();
+    const bool bJudged = Judge(Texture, Status);
+    Texture.Mips.clear();
+    Texture.PixelDataSize = 0;
+    return bJudged;
+}
+
 bool CannotRead(FStatus& Status)
 {
     if (!Status.IsOk() && Status.Message.rfind("cannot read: ", 0) != 0)
@@ -74,8 +103,9 @@ bool ReadTextureFile(const std::string& Path, const FTextureReadOptions& Options
     if (Container != EImageContainer::DDS)
     {
         Texture.Container = Container;
-        return ReadTexturePixels(std::span<uint8_t>(Input.MutableData(), static_cast<size_t>(Input.Size())), Options,
-                                 Texture, Status);
+        const std::span<uint8_t> Bytes(Input.MutableData(), static_cast<size_t>(Input.Size()));
+        return (!Judge || JudgeImageFile(Bytes, Texture, Status, Judge)) &&
+               ReadTexturePixels(Bytes, Options, Texture, Status);
     }
     const uint64_t FileSize = Input.IsStream() ? UINT64_MAX : Input.FileSize();
     if (!ReadTextureHeaders(std::span<const uint8_t>(Input.Data(), static_cast<size_t>(Input.Size())), FileSize,

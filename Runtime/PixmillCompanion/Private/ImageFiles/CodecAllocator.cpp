@@ -1,4 +1,4 @@
-// Allocation hooks handed to the C codecs: host allocator blocks with a size header, refused when
+// Allocation hooks handed to the C codecs: zeroed host allocator blocks with a size header, refused when
 // the blocks held would pass the budget of the decode in progress on this thread.
 #include "ImageFilesPrivate.h"
 
@@ -45,6 +45,9 @@ void* CodecMalloc(size_t Size)
     GCodecHeld += Size;
     uint8* Start = static_cast<uint8*>(FMemory::Malloc(Size + GHeaderBytes));
     *reinterpret_cast<size_t*>(Start) = Size;
+    // Zeroed: a codec that decodes damaged data short of its buffer (OpenEXR's chunk buffers)
+    // copies the rest into the image, which must not be what the heap held.
+    std::memset(Start + GHeaderBytes, 0, Size);
     return Start + GHeaderBytes;
 }
 
@@ -55,12 +58,7 @@ void* CodecCalloc(size_t Count, size_t Size)
     {
         return nullptr;
     }
-    void* Block = CodecMalloc(Bytes);
-    if (Block)
-    {
-        std::memset(Block, 0, Bytes);
-    }
-    return Block;
+    return CodecMalloc(Bytes);
 }
 
 void* CodecRealloc(void* Block, size_t Size)
@@ -77,8 +75,13 @@ void* CodecRealloc(void* Block, size_t Size)
     void* Start = SizeOfBlock(Block, OldSize);
     GCodecHeld += Size;
     Release(*OldSize);
-    uint8* NewStart = static_cast<uint8*>(FMemory::Realloc(Start, *OldSize + GHeaderBytes, Size + GHeaderBytes));
+    const size_t Kept = *OldSize;
+    uint8* NewStart = static_cast<uint8*>(FMemory::Realloc(Start, Kept + GHeaderBytes, Size + GHeaderBytes));
     *reinterpret_cast<size_t*>(NewStart) = Size;
+    if (Size > Kept)
+    {
+        std::memset(NewStart + GHeaderBytes + Kept, 0, Size - Kept);
+    }
     return NewStart + GHeaderBytes;
 }
 

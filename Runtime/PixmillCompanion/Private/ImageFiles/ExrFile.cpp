@@ -511,10 +511,10 @@ bool ReadExr(std::span<const uint8> Bytes, uint64 Budget, bool bHeaderOnly, FRea
         return false;
     }
     FImage Image(static_cast<int32>(Width), static_cast<int32>(Height), 1, Format, EGammaSpace::Linear);
-    if (!SameBox(Data, Display))
+    // Every pixel starts as one outside the data window: no colour, and the alpha the file has
+    // there (none, or 1 when it has no alpha channel). A pixel that no chunk writes keeps that,
+    // never what the heap held.
     {
-        // Outside the data window: no colour, and the alpha the file has there (none, or 1 when
-        // it has no alpha channel).
         std::memset(Image.RawData.GetData(), 0, static_cast<size_t>(Image.RawData.Num()));
         if (PixelChannels == 4 && Pick.Source[3] < 0)
         {
@@ -621,6 +621,10 @@ bool WriteExr(const FImageView& Image, const FImageWriteOptions& Options, std::v
 
     FExrStream Stream;
     OutBytes.clear();
+    // A chunk that does not shrink is stored as it is, so the file stays within the pixels, an
+    // offset and a header for each scanline at most, and the header: room for that up front keeps
+    // the growing file from doubling its block past it (an incompressible image held 2x itself).
+    OutBytes.reserve(static_cast<size_t>(uint64(NumPixels) * uint64(PixelBytes) + 16 * uint64(Image.SizeY) + 65536));
     Stream.Out = &OutBytes;
     exr_context_initializer_t Init = MakeInitializer(Stream);
     Init.read_fn = nullptr;

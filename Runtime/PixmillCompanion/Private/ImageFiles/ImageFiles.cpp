@@ -350,7 +350,8 @@ bool ReadImageInfo(std::span<const uint8> Bytes, EImageContainer Container, FIma
     }
     FReadImageResult Result;
     Result.Info.Container = Container;
-    if (!Row->Read(Bytes, ~uint64(0), true, Result, OutError))
+    // Headers hold inflated chunks (an ICC profile) too: the codecs keep to the process's budget.
+    if (!Row->Read(Bytes, GetMemoryBudget(), true, Result, OutError))
     {
         OutError = std::string(Row->Name) + ": " + OutError;
         return false;

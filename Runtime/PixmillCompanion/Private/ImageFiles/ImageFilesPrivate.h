@@ -80,8 +80,8 @@ inline void StoreLE16(std::vector<uint8>& Out, uint32 Value)
     Out.push_back(static_cast<uint8>(Value >> 8));
 }
 
-// Allocation hooks for C codecs that take them: blocks come from FMemory with their size in front
-// (for realloc), and a request that would take the blocks held on this thread past the current
+// Allocation hooks for C codecs that take them: zeroed blocks from FMemory with their size in
+// front (for realloc), and a request that would take the blocks held on this thread past the current
 // call's budget fails instead of aborting the process the way FMemory does on exhaustion (a
 // growing buffer counts its old block and its new one). FCodecBudgetScope sets the budget for this
 // thread and starts its count; it never goes below GMinCodecBudget, the codecs' own state and

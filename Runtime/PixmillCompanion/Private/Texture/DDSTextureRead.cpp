@@ -144,7 +144,8 @@ bool Private::ReadStrictHeaders(std::span<const uint8_t> Bytes, const FTextureRe
         (void)Options;
         return Status.Fail(CodeOf(Error), Text);
     }
-    if (!ComputeDDSMipLayout(*Out.DDS, Out.Mips, Out.PixelDataSize))
+    // The mip records wait for ReadTextureHeaders to check this total against the file.
+    if (!ComputeDDSPixelDataSize(*Out.DDS, Out.PixelDataSize))
     {
         // Validation accepts only formats with a layout; this would be a library change.
         return Status.Fail(EStatusCode::Unsupported,
@@ -184,6 +185,21 @@ bool ReadTextureHeaders(std::span<const uint8_t> Bytes, uint64_t FileSize, const
     {
         return Status.Fail(EStatusCode::Truncated,
                            Private::TruncatedReason() + Private::OfferLenientReading(Bytes, FileSize, Options));
+    }
+    // A few header bytes can claim millions of images: a record each only once the file (or, for
+    // a stream, the budget) has room for them.
+    if (!Options.bLenient)
+    {
+        const uint64_t NumImages = uint64_t(Out.DDS->MipCount) * Out.DDS->ArraySize;
+        const uint64_t RecordBytes = MultiplySaturating(NumImages, sizeof(Orv::DDS::FDDSMip));
+        const uint64_t Budget = Options.MaxMemoryBytes != 0 ? Options.MaxMemoryBytes : GetMemoryBudget();
+        if (RecordBytes > Budget)
+        {
+            return Status.Fail(EStatusCode::OverBudget,
+                               "its " + std::to_string(NumImages) + " images need " + FormatMemorySize(RecordBytes) +
+                                   " of records, more than the memory budget of " + FormatMemorySize(Budget));
+        }
+        ComputeDDSMipLayout(*Out.DDS, Out.Mips, Out.PixelDataSize);
     }
     const FDDSFile& File = *Out.DDS;
     Out.Shape.Dimension = File.Dimension;

@@ -51,7 +51,8 @@ uint64_t EstimateTextureWork(const FTexture& Headers, const FTextureWork& Work)
     }
     else
     {
-        Estimate.Add(ImageBytes(Width, Height, Depth, Source.Format));
+        // An image file is held whole (its DescribedSize while judged) beside its decode.
+        Estimate.Add(Headers.DescribedSize()).Add(ImageBytes(Width, Height, Depth, Source.Format));
     }
     if (Work.Format == ERawImageFormat::Invalid)
     {
