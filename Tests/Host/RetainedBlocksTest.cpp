@@ -102,7 +102,8 @@ TEST_F(RetainedBlocksTest, CapBoundsTheRetainedBytesOldestReleasedFirst)
     static const FRow Rows[] = {
         {"nothing kept under a cap of 0", 0, {8, 16}, {0b00, 0b00}},
         {"a block above the cap is freed", 12, {16, 8}, {0b00, 0b10}},
-        {"the oldest goes to make room", 24, {8, 10, 6}, {0b001, 0b011, 0b110}},
+        // 8 + 10 + 7 passes the cap whatever the allocator adds to a block (a sanitizer adds nothing).
+        {"the oldest goes to make room", 24, {8, 10, 7}, {0b001, 0b011, 0b110}},
         {"three oldest go for one large", 40, {8, 10, 12, 30}, {0b0001, 0b0011, 0b0111, 0b1000}},
     };
     for (const FRow& Row : Rows)

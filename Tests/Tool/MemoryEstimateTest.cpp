@@ -127,6 +127,10 @@ TEST_F(ToolMemoryTest, ImageClaimsAreCheckedBeforeTheirRecords)
 // it succeeds. --mips of an image file and stats tell their estimates with --verbose.
 TEST_F(ToolMemoryTest, AddressSpaceLimitAndVerboseEstimates)
 {
+    if (PIXMILL_TEST_SANITIZED)
+    {
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+    }
     const std::string Input = Scratch("big.png");
     const FRunResult Made =
         RunTool({"resize", SamplePath("Albedo.png"), Input, "--size", "2048x2048", "--filter", "box", "--quiet"});
